@@ -1,0 +1,134 @@
+#pragma once
+
+#include "AIBackend.h"
+#include "AIJudge.h"
+#include "GuardrailEvent.h"
+#include "ObservableProperty.h"
+#include "QuilbyState.h"
+#include "Scheduler.h"
+#include "TempAppHandoffMode.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class Platform;
+
+// The one model and controller of a focus session: the user's settings, the live state,
+// the event log, the mascot's face and the island's texts. It decides every guardrail
+// outcome and never touches a window: the shell learns about panel changes through the
+// five change callbacks.
+class FocusSessionStore final : public QObject
+{
+    Q_OBJECT
+
+    QUILBY_OBSERVABLE(bool, sessionActive, setSessionActive, false)
+    QUILBY_OBSERVABLE(QString, goal, setGoal)
+    QUILBY_OBSERVABLE(QString, primaryAppName, setPrimaryAppName, QStringLiteral("Claude"))
+    QUILBY_OBSERVABLE(QString, primaryAppBundleID, setPrimaryAppBundleID,
+                      QStringLiteral("com.anthropic.claudefordesktop"))
+    QUILBY_OBSERVABLE(bool, claudeCodeEnabled, setClaudeCodeEnabled, true)
+    QUILBY_OBSERVABLE(TempAppHandoffMode, handoffMode, setHandoffMode, TempAppHandoffMode::quit)
+    QUILBY_OBSERVABLE(AIBackend, aiBackend, setAiBackend, AIBackend::claudeCLI)
+    QUILBY_OBSERVABLE(bool, aiVisionEnabled, setAiVisionEnabled, false)
+    QUILBY_OBSERVABLE(int, targetDurationMinutes, setTargetDurationMinutes, 25)
+    QUILBY_OBSERVABLE(QString, activeAppName, setActiveAppName, QStringLiteral("None"))
+    QUILBY_OBSERVABLE(QString, activeAppBundleID, setActiveAppBundleID)
+    QUILBY_OBSERVABLE(QString, activeWindowTitle, setActiveWindowTitle)
+    QUILBY_OBSERVABLE(QString, activeBrowserURL, setActiveBrowserURL)
+    QUILBY_OBSERVABLE(std::optional<QString>, tempAppName, setTempAppName)
+    QUILBY_OBSERVABLE(std::optional<QString>, tempAppBundleID, setTempAppBundleID)
+    QUILBY_OBSERVABLE(QString, tempReason, setTempReason)
+    QUILBY_OBSERVABLE(std::optional<QString>, pendingAppName, setPendingAppName)
+    QUILBY_OBSERVABLE(std::optional<QString>, pendingAppBundleID, setPendingAppBundleID)
+    QUILBY_OBSERVABLE(bool, isApprovalModalVisible, setApprovalModalVisible, false)
+    QUILBY_OBSERVABLE(QString, unstickMessage, setUnstickMessage)
+    QUILBY_OBSERVABLE(bool, isGeneratingUnstick, setGeneratingUnstick, false)
+    QUILBY_OBSERVABLE(QString, recapGoal, setRecapGoal)
+    QUILBY_OBSERVABLE(QString, recapDuration, setRecapDuration, QStringLiteral("00:00"))
+    QUILBY_OBSERVABLE(qint64, recapAlerts, setRecapAlerts, 0)
+    QUILBY_OBSERVABLE(QString, recapText, setRecapText)
+    QUILBY_OBSERVABLE(bool, isGeneratingRecap, setGeneratingRecap, false)
+    QUILBY_OBSERVABLE(bool, isRecapVisible, setRecapVisible, false)
+    QUILBY_OBSERVABLE(QuilbyState, faceState, setFaceState, QuilbyState::idle)
+    QUILBY_OBSERVABLE(bool, isIslandExpanded, setIslandExpanded, false)
+    QUILBY_OBSERVABLE(bool, isLookingAround, setLookingAround, false)
+    QUILBY_OBSERVABLE(QString, islandTitle, setIslandTitle, QStringLiteral("Quilby is ready to lock in"))
+    QUILBY_OBSERVABLE(QString, islandSubtitle, setIslandSubtitle, QStringLiteral("Click Quilby to start a focus session"))
+    QUILBY_OBSERVABLE(qint64, islandShakeTrigger, setIslandShakeTrigger, 0)
+    QUILBY_OBSERVABLE(qint64, secondsElapsed, setSecondsElapsed, 0)
+    QUILBY_OBSERVABLE(qint64, distractionAlerts, setDistractionAlerts, 0)
+    QUILBY_OBSERVABLE(QList<GuardrailEvent>, eventLog, setEventLog)
+    QUILBY_OBSERVABLE(QStringList, blockedDomains, setBlockedDomains, defaultBlockedDomains())
+
+public:
+    static constexpr qsizetype maxLogEntries = 80;
+
+    // The store owns the judge; scheduler and platform must outlive it.
+    FocusSessionStore(Scheduler& scheduler, Platform& platform, std::unique_ptr<AIJudge> judge,
+                      QObject* parent = nullptr);
+    ~FocusSessionStore() override;
+    Q_DISABLE_COPY_MOVE(FocusSessionStore)
+
+    [[nodiscard]] static QStringList defaultBlockedDomains();
+
+    [[nodiscard]] AIJudge& aiJudge() const { return *m_aiJudge; }
+
+    // Change callbacks for the shell; each is called synchronously on the main thread
+    // after the properties the operation changes hold their new values.
+    void setOnStatusIconNeedsUpdate(std::function<void()> callback);
+    void setOnDynamicIslandNeedsLayout(std::function<void()> callback);
+    void setOnApprovalPanelVisibilityChanged(std::function<void(bool)> callback);
+    void setOnStickyNoteVisibilityChanged(std::function<void(bool)> callback);
+    void setOnRecapVisibilityChanged(std::function<void(bool)> callback);
+
+    // Event log and mascot.
+    void logEvent(const QString& tag, const QString& message, GuardrailEvent::Tone tone);
+    void clearLog();
+    void applyQuilbyState(QuilbyState state, bool autoSettleToIdle);
+    void triggerLookAround();
+
+    // Session lifecycle.
+    void startSession();
+    void stopSession();
+    void endSessionWithRecap(bool completedTimer);
+    void resetSession();
+    void activateApp(const QString& bundleID);
+    void closeRecap();
+
+    // The session clock, derived on every read.
+    [[nodiscard]] bool isCountdownMode() const;
+    [[nodiscard]] qint64 targetTotalSeconds() const;
+    [[nodiscard]] qint64 secondsRemaining() const;
+    [[nodiscard]] double timerProgress() const;
+    [[nodiscard]] QString formattedDuration() const;
+    [[nodiscard]] QString formattedElapsedDuration() const;
+
+private:
+    void restoreIdleIslandText();
+    void tickSessionTimer();
+    void endTemporaryPass();
+    void hideSessionPanels();
+    void openRecap(const QString& goal, const QString& elapsed, qint64 alerts);
+
+    Scheduler& m_scheduler;
+    Platform& m_platform;
+    const std::unique_ptr<AIJudge> m_aiJudge;
+
+    TaskHandle m_sessionTimer;
+    TaskHandle m_stateResetTask;
+    TaskHandle m_warningCollapseTask;
+    TaskHandle m_lookAroundTask;
+
+    std::function<void()> m_onStatusIconNeedsUpdate;
+    std::function<void()> m_onDynamicIslandNeedsLayout;
+    std::function<void(bool)> m_onApprovalPanelVisibilityChanged;
+    std::function<void(bool)> m_onStickyNoteVisibilityChanged;
+    std::function<void(bool)> m_onRecapVisibilityChanged;
+};
