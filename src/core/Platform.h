@@ -1,12 +1,18 @@
 #pragma once
 
+#include "AppIcon.h"
+#include "InstalledAppOption.h"
+
 #include <optional>
 
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 // What the session core needs from the desktop it runs on. Applications are named by
-// bundle identifier (on Linux, the desktop-file ID).
+// bundle identifier (on Linux, the desktop-file ID); an application's location is where
+// it is installed (on Linux, its desktop entry's path).
 class Platform : public QObject
 {
     Q_OBJECT
@@ -18,9 +24,28 @@ public:
     // Brings the first running application with this identifier to the front, with all
     // its windows. Returns false when none runs.
     virtual bool activateRunningApplication(const QString& bundleID) = 0;
+    // Hides the first running application with this identifier. Returns false when none runs.
+    virtual bool hideRunningApplication(const QString& bundleID) = 0;
+    // Asks the first running application with this identifier to quit the normal way
+    // (never a forced kill). Returns false when none runs.
+    virtual bool quitRunningApplication(const QString& bundleID) = 0;
     // Where the application with this identifier is installed, if the desktop knows it.
     [[nodiscard]] virtual std::optional<QString> applicationLocation(const QString& bundleID) = 0;
     // Starts the application installed at location; the outcome is not reported.
     virtual void openApplication(const QString& location) = 0;
+
+    // The installed applications a user may pick, in the desktop's own search order.
+    [[nodiscard]] virtual QList<InstalledAppOption> installedApplications() = 0;
+    // The ordinary applications running now (no background or accessory processes).
+    [[nodiscard]] virtual QList<InstalledAppOption> runningApplications() = 0;
+    // The icon of the application installed at location.
+    [[nodiscard]] virtual AppIcon applicationIcon(const QString& location) = 0;
+
+    // This desktop's own components (desktop, panels, docks, notifications), whose
+    // activation never asks for a reason.
+    [[nodiscard]] virtual QSet<QString> systemComponentBundleIDs() const = 0;
+    // This desktop's terminals and editors that may come along with an AI coding tool.
+    [[nodiscard]] virtual QSet<QString> companionBundleIDs() const = 0;
+
     virtual void beep() = 0;
 };

@@ -2,12 +2,27 @@
 
 using namespace Qt::StringLiterals;
 
-bool FakePlatform::activateRunningApplication(const QString& bundleID)
+bool FakePlatform::record(const QString& verb, const QString& bundleID)
 {
     if (!runningBundleIDs.contains(bundleID))
         return false;
-    calls.append(u"activate:"_s + bundleID);
+    calls.append(verb + u':' + bundleID);
     return true;
+}
+
+bool FakePlatform::activateRunningApplication(const QString& bundleID)
+{
+    return record(u"activate"_s, bundleID);
+}
+
+bool FakePlatform::hideRunningApplication(const QString& bundleID)
+{
+    return record(u"hide"_s, bundleID);
+}
+
+bool FakePlatform::quitRunningApplication(const QString& bundleID)
+{
+    return record(u"quit"_s, bundleID);
 }
 
 std::optional<QString> FakePlatform::applicationLocation(const QString& bundleID)
@@ -21,6 +36,11 @@ std::optional<QString> FakePlatform::applicationLocation(const QString& bundleID
 void FakePlatform::openApplication(const QString& location)
 {
     calls.append(u"open:"_s + location);
+}
+
+AppIcon FakePlatform::applicationIcon(const QString& location)
+{
+    return icons.value(location, AppIcon{AppIcon::Kind::filePath, location + u".png"_s});
 }
 
 void FakePlatform::beep()
