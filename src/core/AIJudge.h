@@ -1,13 +1,12 @@
 #pragma once
 
-#include "AIBackend.h"
-#include "AIVerdict.h"
-
+#include <QObject>
+#include <QString>
 #include <functional>
 #include <optional>
 
-#include <QObject>
-#include <QString>
+#include "AIBackend.h"
+#include "AIVerdict.h"
 
 // Answers the store's four questions. Every operation answers exactly once, later, on
 // the main thread, and never fails: a missing or silent tool gets a fallback answer.

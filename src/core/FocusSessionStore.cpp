@@ -1,9 +1,13 @@
 #include "FocusSessionStore.h"
 
-#include "Platform.h"
-#include "SessionClock.h"
-
+#include <QFileInfo>
 #include <QPointer>
+#include <QUrl>
+#include <algorithm>
+
+#include "Platform.h"
+#include "ProductInfo.h"
+#include "SessionClock.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -14,6 +18,61 @@ namespace {
 constexpr auto lookAroundDelay = 1800ms;
 constexpr auto warningCollapseDelay = 5s;
 constexpr auto sessionTick = 1s;
+constexpr auto distractionRepeatInterval = 12s;
+constexpr auto unstickSpeakingHold = 7s;
+constexpr qsizetype eventsSummaryEntries = 8;
+
+// The video site whose tabs get a second look during an approved detour.
+const QString youtubeDomain = u"youtube.com"_s;
+
+QSet<QString> companionBundleIDs(const Platform& platform)
+{
+    QSet<QString> ids{u"com.apple.Terminal"_s,   u"com.googlecode.iterm2"_s,         u"com.mitchellh.ghostty"_s,
+                      u"dev.warp.Warp-Stable"_s, u"com.todesktop.230313mzl4w4u92"_s, u"com.microsoft.VSCode"_s,
+                      u"com.t3code.app"_s};
+    return ids.unite(platform.companionBundleIDs());
+}
+
+QSet<QString> ignoredBundleIDs(const Platform& platform)
+{
+    QSet<QString> ids{ProductInfo::bundleID,
+                      u"com.apple.finder"_s,
+                      u"com.apple.dock"_s,
+                      u"com.apple.Spotlight"_s,
+                      u"com.apple.controlcenter"_s,
+                      u"com.apple.notificationcenterui"_s,
+                      u"com.apple.WindowManager"_s,
+                      u"com.apple.loginwindow"_s,
+                      u"com.apple.SecurityAgent"_s,
+                      u"com.apple.UserNotificationCenter"_s,
+                      u"com.apple.systempreferences"_s};
+    return ids.unite(platform.systemComponentBundleIDs());
+}
+
+// The names a user most likely works in come first in the application picker.
+const QStringList priorityAppNames{u"Claude"_s,         u"Terminal"_s,      u"Cursor"_s, u"Visual Studio Code"_s,
+                                   u"Ghostty"_s,        u"iTerm"_s,         u"Warp"_s,   u"Xcode"_s,
+                                   u"T3 Code (Beta)"_s, u"Google Chrome"_s, u"Safari"_s};
+
+std::optional<QString> hostOf(const QString& url)
+{
+    const QUrl parsed(url);
+    if (!parsed.isValid() || parsed.host().isEmpty())
+        return std::nullopt;
+    return parsed.host();
+}
+
+QStringList normalizedDomains(const QStringList& domains)
+{
+    QStringList normalized;
+    normalized.reserve(domains.size());
+    for (const QString& domain : domains) {
+        QString entry = domain.trimmed().toLower();
+        if (!entry.isEmpty())
+            normalized.append(std::move(entry));
+    }
+    return normalized;
+}
 
 std::chrono::milliseconds settleDelay(QuilbyState state)
 {
@@ -27,8 +86,7 @@ std::chrono::milliseconds settleDelay(QuilbyState state)
     }
 }
 
-template<typename... Args>
-void call(const std::function<void(Args...)>& callback, Args... args)
+template<typename... Args> void call(const std::function<void(Args...)>& callback, Args... args)
 {
     if (callback)
         callback(args...);
@@ -38,11 +96,17 @@ void call(const std::function<void(Args...)>& callback, Args... args)
 
 FocusSessionStore::FocusSessionStore(Scheduler& scheduler, Platform& platform, std::unique_ptr<AIJudge> judge,
                                      QObject* parent)
-    : QObject(parent), m_scheduler(scheduler), m_platform(platform), m_aiJudge(std::move(judge))
+    : QObject(parent), m_scheduler(scheduler), m_platform(platform), m_aiJudge(std::move(judge)),
+      m_claudeCodeCompanionBundleIDs(companionBundleIDs(platform)), m_systemIgnoredBundleIDs(ignoredBundleIDs(platform))
 {
     Q_ASSERT(m_aiJudge);
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+    m_domainsToMatch = normalizedDomains(m_blockedDomains);
+    connect(this, &FocusSessionStore::blockedDomainsChanged, this,
+            [this] { m_domainsToMatch = normalizedDomains(m_blockedDomains); });
     m_eventLog.append(GuardrailEvent{QUuid::createUuid(), u"00:00"_s, u"READY"_s,
                                      u"Vivudiriz initialized. Set your focus goal and lock in."_s, Tone::neutral});
+    refreshInstalledApps();
     applyQuilbyState(QuilbyState::idle, false);
 }
 
@@ -53,12 +117,13 @@ FocusSessionStore::~FocusSessionStore()
     m_stateResetTask.cancel();
     m_warningCollapseTask.cancel();
     m_lookAroundTask.cancel();
+    m_unstickHoldTask.cancel();
 }
 
 QStringList FocusSessionStore::defaultBlockedDomains()
 {
-    return {u"x.com"_s,         u"twitter.com"_s,  u"reddit.com"_s,  u"instagram.com"_s,
-            u"tiktok.com"_s,    u"facebook.com"_s, u"threads.net"_s, u"youtube.com"_s};
+    return {u"x.com"_s,      u"twitter.com"_s,  u"reddit.com"_s,  u"instagram.com"_s,
+            u"tiktok.com"_s, u"facebook.com"_s, u"threads.net"_s, u"youtube.com"_s};
 }
 
 void FocusSessionStore::setOnStatusIconNeedsUpdate(std::function<void()> callback)
@@ -202,8 +267,7 @@ void FocusSessionStore::startSession()
     setIslandSubtitle(m_goal);
     applyQuilbyState(QuilbyState::speaking, true);
 
-    const QString timer =
-        m_targetDurationMinutes < 1 ? u"open timer"_s : u"%1m timer"_s.arg(m_targetDurationMinutes);
+    const QString timer = m_targetDurationMinutes < 1 ? u"open timer"_s : u"%1m timer"_s.arg(m_targetDurationMinutes);
     logEvent(u"SESSION"_s, u"Locked in on %1 (%2): \"%3\""_s.arg(m_primaryAppName, timer, m_goal), Tone::focus);
     activateApp(m_primaryAppBundleID);
 }
@@ -230,6 +294,8 @@ void FocusSessionStore::endSessionWithRecap(bool completedTimer)
     const QString elapsed = formattedElapsedDuration();
     const QString goal = m_goal;
     const qint64 alerts = m_distractionAlerts;
+    const QString summary = eventsSummary();
+    const AIBackend backend = m_aiBackend;
 
     m_sessionTimer.cancel();
     setSessionActive(false);
@@ -249,10 +315,11 @@ void FocusSessionStore::endSessionWithRecap(bool completedTimer)
     logEvent(u"RESET"_s, u"Focus session ended (%1)."_s.arg(elapsed), Tone::neutral);
 
     if (clockStarted || completedTimer)
-        openRecap(goal, elapsed, alerts);
+        openRecap(goal, elapsed, alerts, backend, summary);
 }
 
-void FocusSessionStore::openRecap(const QString& goal, const QString& elapsed, qint64 alerts)
+void FocusSessionStore::openRecap(const QString& goal, const QString& elapsed, qint64 alerts, AIBackend backend,
+                                  const QString& summary)
 {
     setRecapGoal(goal);
     setRecapDuration(elapsed);
@@ -261,6 +328,20 @@ void FocusSessionStore::openRecap(const QString& goal, const QString& elapsed, q
     setGeneratingRecap(true);
     setRecapVisible(true);
     call(m_onRecapVisibilityChanged, true);
+    // The text lands even if the panel was closed or a new session started meanwhile;
+    // of two recaps in flight, the later answer stays.
+    m_aiJudge->generateSessionRecap(backend, goal, elapsed, alerts, summary, this, [this](const QString& text) {
+        setRecapText(text);
+        setGeneratingRecap(false);
+    });
+}
+
+QString FocusSessionStore::eventsSummary() const
+{
+    QStringList lines;
+    for (const GuardrailEvent& event : m_eventLog.first(std::min(eventsSummaryEntries, m_eventLog.size())))
+        lines.append(u"[%1] %2: %3"_s.arg(event.timestamp, event.tag, event.message));
+    return lines.join(u'\n');
 }
 
 void FocusSessionStore::resetSession()
@@ -331,4 +412,336 @@ QString FocusSessionStore::formattedDuration() const
 QString FocusSessionStore::formattedElapsedDuration() const
 {
     return formatSessionClock(m_secondsElapsed);
+}
+
+// ---- App guardrail ----
+
+bool FocusSessionStore::namesEqual(const QString& a, const QString& b) const
+{
+    return m_collator.compare(a, b) == 0;
+}
+
+void FocusSessionStore::handleAppActivated(const QString& name, const QString& bundleID)
+{
+    setActiveAppName(name);
+    setActiveAppBundleID(bundleID);
+
+    if (!m_sessionActive || bundleID.isEmpty() || m_systemIgnoredBundleIDs.contains(bundleID) ||
+        bundleID == ProductInfo::bundleID)
+        return;
+
+    if (bundleID == m_primaryAppBundleID || namesEqual(name, m_primaryAppName)) {
+        if (m_faceState == QuilbyState::mad) {
+            setIslandTitle(u"Back on "_s + m_primaryAppName);
+            setIslandSubtitle(m_goal);
+            applyQuilbyState(QuilbyState::idle, false);
+            logEvent(u"FOCUS"_s, u"Returned to primary app %1."_s.arg(m_primaryAppName), Tone::success);
+        }
+        return;
+    }
+
+    if (m_claudeCodeEnabled && m_claudeCodeCompanionBundleIDs.contains(bundleID)) {
+        if (m_faceState == QuilbyState::mad)
+            applyQuilbyState(QuilbyState::idle, false);
+        return;
+    }
+
+    if (bundleID == m_tempAppBundleID)
+        return;
+
+    requestAppApproval(name, bundleID);
+}
+
+void FocusSessionStore::requestAppApproval(const QString& appName, const QString& bundleID)
+{
+    if (!m_sessionActive)
+        startSession();
+    setPendingAppName(appName);
+    setPendingAppBundleID(bundleID);
+    setApprovalModalVisible(true);
+    setIslandTitle(u"Quilby is listening"_s);
+    setIslandSubtitle(u"Why do you need to open %1?"_s.arg(appName));
+    applyQuilbyState(QuilbyState::listening, false);
+    call(m_onApprovalPanelVisibilityChanged, true);
+    logEvent(u"GUARDRAIL"_s, u"Quilby listening for reason before opening %1."_s.arg(appName), Tone::warn);
+}
+
+void FocusSessionStore::cancelAppApproval()
+{
+    const QString name = m_pendingAppName.value_or(u"app"_s);
+    setPendingAppName(std::nullopt);
+    setPendingAppBundleID(std::nullopt);
+    setApprovalModalVisible(false);
+    call(m_onApprovalPanelVisibilityChanged, false);
+    applyQuilbyState(QuilbyState::idle, false);
+    restoreIdleIslandText();
+    logEvent(u"STAYED"_s, u"Declined %1 — stayed focused in %2."_s.arg(name, m_primaryAppName), Tone::focus);
+    activateApp(m_primaryAppBundleID);
+}
+
+void FocusSessionStore::submitAppApproval(const QString& reason)
+{
+    const QString trimmed = reason.trimmed();
+    if (trimmed.isEmpty() || !m_pendingAppName || !m_pendingAppBundleID)
+        return;
+    const QString appName = *m_pendingAppName;
+    const QString bundleID = *m_pendingAppBundleID;
+
+    setApprovalModalVisible(false);
+    call(m_onApprovalPanelVisibilityChanged, false);
+    setIslandTitle(u"Checking reason for %1..."_s.arg(appName));
+    setIslandSubtitle(trimmed);
+    applyQuilbyState(QuilbyState::thinking, false);
+
+    // The verdict is applied whenever it arrives, even after the session ended.
+    m_aiJudge->evaluateAppReason(m_aiBackend, m_goal, appName, trimmed, this,
+                                 [this, appName, bundleID, trimmed](const AIVerdict& verdict) {
+                                     applyAppVerdict(verdict, appName, bundleID, trimmed);
+                                 });
+}
+
+void FocusSessionStore::clearPendingApproval(const QString& appName, const QString& bundleID)
+{
+    // A verdict clears the request it answers, not a newer one the user is still being
+    // asked about: clearing that would leave its panel open with a submit that does nothing.
+    if (m_pendingAppName != appName || m_pendingAppBundleID != bundleID)
+        return;
+    setPendingAppName(std::nullopt);
+    setPendingAppBundleID(std::nullopt);
+}
+
+void FocusSessionStore::applyAppVerdict(const AIVerdict& verdict, const QString& appName, const QString& bundleID,
+                                        const QString& reason)
+{
+    clearPendingApproval(appName, bundleID);
+    if (verdict.approved) {
+        setTempAppName(appName);
+        setTempAppBundleID(bundleID);
+        setTempReason(reason);
+        setIslandTitle(u"Approved: "_s + appName);
+        setIslandSubtitle(verdict.feedback.isEmpty() ? reason : verdict.feedback);
+        applyQuilbyState(QuilbyState::happy, true);
+        call(m_onStickyNoteVisibilityChanged, true);
+        logEvent(u"APPROVED"_s, u"Opened %1 with sticky note: \"%2\""_s.arg(appName, reason), Tone::focus);
+        activateApp(bundleID);
+    } else {
+        setDistractionAlerts(m_distractionAlerts + 1);
+        setIslandTitle(u"Hold up — off-task!"_s);
+        setIslandSubtitle(verdict.feedback.isEmpty() ? u"Doesn't match your current goal."_s : verdict.feedback);
+        applyQuilbyState(QuilbyState::mad, false);
+        logEvent(u"DENIED"_s, u"Quilby blocked %1: %2"_s.arg(appName, verdict.feedback), Tone::alert);
+        activateApp(m_primaryAppBundleID);
+    }
+}
+
+void FocusSessionStore::completeTempAppPass()
+{
+    if (!m_tempAppName || !m_tempAppBundleID)
+        return;
+    const TempAppHandoffMode mode = m_handoffMode;
+    const QString appName = *m_tempAppName;
+    const QString bundleID = *m_tempAppBundleID;
+    endTemporaryPass();
+    call(m_onStickyNoteVisibilityChanged, false);
+
+    if (mode == TempAppHandoffMode::quit)
+        m_platform.quitRunningApplication(bundleID);
+    else
+        m_platform.hideRunningApplication(bundleID);
+    activateApp(m_primaryAppBundleID);
+
+    const QString verb = mode == TempAppHandoffMode::quit ? u"Quit"_s : u"Hid"_s;
+    setIslandTitle(u"%1 %2 → Back on %3"_s.arg(verb, appName, m_primaryAppName));
+    setIslandSubtitle(u"Clean handoff! Resuming focus session."_s);
+    applyQuilbyState(QuilbyState::happy, true);
+    logEvent(u"COMPLETED"_s,
+             u"Checked off sticky note, %1 %2, returned to %3."_s.arg(verb.toLower(), appName, m_primaryAppName),
+             Tone::success);
+}
+
+void FocusSessionStore::completeMilestone()
+{
+    if (m_tempAppName) {
+        completeTempAppPass();
+        return;
+    }
+    setIslandTitle(u"Milestone Completed!"_s);
+    setIslandSubtitle(u"Great focus streak in "_s + m_primaryAppName);
+    applyQuilbyState(QuilbyState::happy, true);
+    logEvent(u"MILESTONE"_s, u"Completed milestone in %1."_s.arg(m_primaryAppName), Tone::success);
+}
+
+// ---- Browser guardrail ----
+
+void FocusSessionStore::handleBrowserTabUpdate(const QString& url, const QString& title, const QString& appName)
+{
+    setActiveBrowserURL(url);
+    if (!title.isEmpty())
+        setActiveWindowTitle(title);
+    if (!m_sessionActive || url.isEmpty())
+        return;
+
+    const QString lowered = url.toLower();
+    const bool blocked = std::any_of(m_domainsToMatch.cbegin(), m_domainsToMatch.cend(),
+                                     [&](const QString& domain) { return lowered.contains(domain); });
+    if (blocked) {
+        const Scheduler::TimePoint now = m_scheduler.now();
+        if (url == m_lastDistractionURL && m_lastDistractionTime &&
+            now - *m_lastDistractionTime < distractionRepeatInterval)
+            return;
+        m_lastDistractionURL = url;
+        m_lastDistractionTime = now;
+
+        if (lowered.contains(youtubeDomain) && m_aiBackend != AIBackend::localRulesOnly && !m_tempReason.isEmpty()) {
+            requestTabVerification(url, title);
+            return;
+        }
+        const QString source = hostOf(url).value_or(url);
+        triggerDistractionAlert(source, title.isEmpty() ? source : title);
+        return;
+    }
+
+    if (m_faceState != QuilbyState::mad)
+        return;
+    m_lastDistractionURL.clear();
+    setIslandTitle(u"Back on track"_s);
+    setIslandSubtitle(!title.isEmpty() ? title : hostOf(url).value_or(appName));
+    applyQuilbyState(QuilbyState::idle, false);
+    logEvent(u"TAB"_s, u"Navigated back to on-task tab: "_s + (title.isEmpty() ? url : title), Tone::success);
+}
+
+void FocusSessionStore::requestTabVerification(const QString& url, const QString& title)
+{
+    setIslandTitle(u"Checking if tab fits your goal..."_s);
+    setIslandSubtitle(title.isEmpty() ? url : title);
+    applyQuilbyState(QuilbyState::thinking, false);
+
+    m_aiJudge->evaluateBrowserTab(
+        m_aiBackend, m_goal, m_tempReason, url, title, this, [this, url, title](const AIVerdict& verdict) {
+            if (verdict.approved) {
+                setIslandTitle(u"On-task tab verified"_s);
+                setIslandSubtitle(verdict.feedback.isEmpty() ? title : verdict.feedback);
+                applyQuilbyState(QuilbyState::idle, false);
+                logEvent(u"VERIFIED"_s, u"AI approved tab \"%1\": %2"_s.arg(title, verdict.feedback), Tone::success);
+            } else {
+                triggerDistractionAlert(hostOf(url).value_or(url),
+                                        verdict.feedback.isEmpty() ? title : verdict.feedback);
+            }
+        });
+}
+
+void FocusSessionStore::triggerDistractionAlert(const QString& source, const QString& detail)
+{
+    setDistractionAlerts(m_distractionAlerts + 1);
+    setIslandTitle(u"Tab Switch Distraction Detected!"_s);
+    setIslandSubtitle(u"Off-task: %1 — return to %2"_s.arg(detail, m_primaryAppName));
+    applyQuilbyState(QuilbyState::mad, false);
+    logEvent(u"DISTRACTION"_s, u"Off-task tab \"%1\" (%2). Quilby turned Mad red!"_s.arg(source, detail), Tone::alert);
+}
+
+// ---- Coaching ----
+
+void FocusSessionStore::requestUnstickCoaching()
+{
+    if (m_isGeneratingUnstick)
+        return;
+    setGeneratingUnstick(true);
+    setUnstickMessage({});
+    setIslandTitle(u"Quilby is thinking..."_s);
+    setIslandSubtitle(u"Finding your fastest next move"_s);
+    applyQuilbyState(QuilbyState::thinking, false);
+
+    const QString activeApp = m_activeAppName == u"None" ? m_primaryAppName : m_activeAppName;
+    m_aiJudge->generateUnstickNudge(m_aiBackend, m_goal, activeApp, m_activeWindowTitle, m_activeBrowserURL, this,
+                                    [this](const QString& text) {
+                                        setGeneratingUnstick(false);
+                                        setUnstickMessage(text);
+                                        setIslandTitle(u"Quilby Coaching Nudge"_s);
+                                        setIslandSubtitle(text);
+                                        applyQuilbyState(QuilbyState::speaking, false);
+                                        logEvent(u"COACH"_s, text, Tone::focus);
+                                        // Hold the speaking face for the nudge; a later nudge restarts the hold.
+                                        m_unstickHoldTask.cancel();
+                                        m_unstickHoldTask = m_scheduler.after(unstickSpeakingHold, [this] {
+                                            if (m_faceState != QuilbyState::speaking)
+                                                return;
+                                            applyQuilbyState(QuilbyState::idle, false);
+                                            restoreIdleIslandText();
+                                        });
+                                    });
+}
+
+// ---- Installed-application catalogue ----
+
+void FocusSessionStore::refreshInstalledApps()
+{
+    QList<InstalledAppOption> options;
+    QSet<QString> seen;
+    const auto collect = [&](const QList<InstalledAppOption>& found) {
+        for (const InstalledAppOption& option : found) {
+            if (!option.id.isEmpty() && !seen.contains(option.id)) {
+                seen.insert(option.id);
+                options.append(option);
+            }
+        }
+    };
+    collect(m_platform.installedApplications());
+    collect(m_platform.runningApplications());
+
+    const auto priority = [](const QString& name) {
+        const qsizetype index = priorityAppNames.indexOf(name);
+        return index < 0 ? priorityAppNames.size() : index;
+    };
+    std::stable_sort(options.begin(), options.end(), [&](const InstalledAppOption& a, const InstalledAppOption& b) {
+        const qsizetype pa = priority(a.name);
+        const qsizetype pb = priority(b.name);
+        if (pa != pb)
+            return pa < pb;
+        return m_collator.compare(a.name, b.name) < 0;
+    });
+    setAvailableApps(options);
+
+    const bool primaryListed = std::any_of(options.cbegin(), options.cend(), [this](const InstalledAppOption& option) {
+        return option.id == m_primaryAppBundleID;
+    });
+    if (primaryListed || options.isEmpty())
+        return;
+    const auto claude = std::find_if(options.cbegin(), options.cend(), [](const InstalledAppOption& option) {
+        return option.name.contains(u"Claude"_s, Qt::CaseInsensitive);
+    });
+    selectPrimaryApp(claude != options.cend() ? *claude : options.first());
+}
+
+void FocusSessionStore::selectPrimaryApp(const InstalledAppOption& app)
+{
+    setPrimaryAppBundleID(app.id);
+    setPrimaryAppName(app.name);
+}
+
+void FocusSessionStore::selectCustomPrimaryAppName(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    for (const InstalledAppOption& option : std::as_const(m_availableApps)) {
+        if (namesEqual(option.name, trimmed)) {
+            selectPrimaryApp(option);
+            return;
+        }
+    }
+    setPrimaryAppName(trimmed);
+    setPrimaryAppBundleID(u"custom."_s + trimmed.toLower().replace(u' ', u'-'));
+}
+
+AppIcon FocusSessionStore::appIcon(const QString& bundleID, const QString& path) const
+{
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        return m_platform.applicationIcon(path);
+    for (const InstalledAppOption& option : m_availableApps) {
+        if (option.id == bundleID)
+            return m_platform.applicationIcon(option.path);
+    }
+    if (const std::optional<QString> location = m_platform.applicationLocation(bundleID))
+        return m_platform.applicationIcon(*location);
+    return AppIcon{};
 }

@@ -1,22 +1,24 @@
 #pragma once
 
-#include "AIBackend.h"
-#include "AIJudge.h"
-#include "GuardrailEvent.h"
-#include "ObservableProperty.h"
-#include "QuilbyState.h"
-#include "Scheduler.h"
-#include "TempAppHandoffMode.h"
-
-#include <functional>
-#include <memory>
-#include <optional>
-
+#include <QCollator>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "AIBackend.h"
+#include "AIJudge.h"
+#include "AppIcon.h"
+#include "GuardrailEvent.h"
+#include "InstalledAppOption.h"
+#include "ObservableProperty.h"
+#include "QuilbyState.h"
+#include "Scheduler.h"
+#include "TempAppHandoffMode.h"
 
 class Platform;
 
@@ -60,12 +62,14 @@ class FocusSessionStore final : public QObject
     QUILBY_OBSERVABLE(bool, isIslandExpanded, setIslandExpanded, false)
     QUILBY_OBSERVABLE(bool, isLookingAround, setLookingAround, false)
     QUILBY_OBSERVABLE(QString, islandTitle, setIslandTitle, QStringLiteral("Quilby is ready to lock in"))
-    QUILBY_OBSERVABLE(QString, islandSubtitle, setIslandSubtitle, QStringLiteral("Click Quilby to start a focus session"))
+    QUILBY_OBSERVABLE(QString, islandSubtitle, setIslandSubtitle,
+                      QStringLiteral("Click Quilby to start a focus session"))
     QUILBY_OBSERVABLE(qint64, islandShakeTrigger, setIslandShakeTrigger, 0)
     QUILBY_OBSERVABLE(qint64, secondsElapsed, setSecondsElapsed, 0)
     QUILBY_OBSERVABLE(qint64, distractionAlerts, setDistractionAlerts, 0)
     QUILBY_OBSERVABLE(QList<GuardrailEvent>, eventLog, setEventLog)
     QUILBY_OBSERVABLE(QStringList, blockedDomains, setBlockedDomains, defaultBlockedDomains())
+    QUILBY_OBSERVABLE(QList<InstalledAppOption>, availableApps, setAvailableApps)
 
 public:
     static constexpr qsizetype maxLogEntries = 80;
@@ -77,6 +81,12 @@ public:
     Q_DISABLE_COPY_MOVE(FocusSessionStore)
 
     [[nodiscard]] static QStringList defaultBlockedDomains();
+
+    // Applications whose activation never asks for a reason, and the terminals and
+    // editors allowed alongside an AI coding tool when claudeCodeEnabled is on. Each is
+    // the fixed list united with the desktop's own identifiers.
+    [[nodiscard]] const QSet<QString>& systemIgnoredBundleIDs() const { return m_systemIgnoredBundleIDs; }
+    [[nodiscard]] const QSet<QString>& claudeCodeCompanionBundleIDs() const { return m_claudeCodeCompanionBundleIDs; }
 
     [[nodiscard]] AIJudge& aiJudge() const { return *m_aiJudge; }
 
@@ -110,21 +120,59 @@ public:
     [[nodiscard]] QString formattedDuration() const;
     [[nodiscard]] QString formattedElapsedDuration() const;
 
+    // App guardrail.
+    void handleAppActivated(const QString& name, const QString& bundleID);
+    void requestAppApproval(const QString& appName, const QString& bundleID);
+    void cancelAppApproval();
+    void submitAppApproval(const QString& reason);
+    void completeTempAppPass();
+    void completeMilestone();
+
+    // Browser guardrail.
+    void handleBrowserTabUpdate(const QString& url, const QString& title, const QString& appName);
+    void triggerDistractionAlert(const QString& source, const QString& detail);
+
+    // Coaching.
+    void requestUnstickCoaching();
+
+    // Installed-application catalogue.
+    void refreshInstalledApps();
+    void selectPrimaryApp(const InstalledAppOption& app);
+    void selectCustomPrimaryAppName(const QString& name);
+    [[nodiscard]] AppIcon appIcon(const QString& bundleID, const QString& path = {}) const;
+
 private:
     void restoreIdleIslandText();
     void tickSessionTimer();
     void endTemporaryPass();
     void hideSessionPanels();
-    void openRecap(const QString& goal, const QString& elapsed, qint64 alerts);
+    void openRecap(const QString& goal, const QString& elapsed, qint64 alerts, AIBackend backend,
+                   const QString& eventsSummary);
+    [[nodiscard]] QString eventsSummary() const;
+    void applyAppVerdict(const AIVerdict& verdict, const QString& appName, const QString& bundleID,
+                         const QString& reason);
+    void clearPendingApproval(const QString& appName, const QString& bundleID);
+    void requestTabVerification(const QString& url, const QString& title);
+    [[nodiscard]] bool namesEqual(const QString& a, const QString& b) const;
 
     Scheduler& m_scheduler;
     Platform& m_platform;
     const std::unique_ptr<AIJudge> m_aiJudge;
+    const QSet<QString> m_claudeCodeCompanionBundleIDs;
+    const QSet<QString> m_systemIgnoredBundleIDs;
+    QCollator m_collator;
 
     TaskHandle m_sessionTimer;
     TaskHandle m_stateResetTask;
     TaskHandle m_warningCollapseTask;
     TaskHandle m_lookAroundTask;
+    TaskHandle m_unstickHoldTask;
+
+    // The distraction memory: the address last acted on, and when (none: the distant past).
+    QString m_lastDistractionURL;
+    std::optional<Scheduler::TimePoint> m_lastDistractionTime;
+    // blockedDomains trimmed and lower-cased once per change, not once per tab report.
+    QStringList m_domainsToMatch;
 
     std::function<void()> m_onStatusIconNeedsUpdate;
     std::function<void()> m_onDynamicIslandNeedsLayout;

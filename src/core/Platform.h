@@ -1,14 +1,13 @@
 #pragma once
 
-#include "AppIcon.h"
-#include "InstalledAppOption.h"
-
-#include <optional>
-
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <optional>
+
+#include "AppIcon.h"
+#include "InstalledAppOption.h"
 
 // What the session core needs from the desktop it runs on. Applications are named by
 // bundle identifier (on Linux, the desktop-file ID); an application's location is where

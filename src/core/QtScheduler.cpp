@@ -1,9 +1,8 @@
 #include "QtScheduler.h"
 
-#include <algorithm>
-
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 
 QtScheduler::QtScheduler()
 {

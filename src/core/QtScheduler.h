@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Scheduler.h"
-
 #include <QElapsedTimer>
 #include <QObject>
+
+#include "Scheduler.h"
 
 // The application's Scheduler: precise QTimers on the thread that created it.
 class QtScheduler final : public Scheduler

@@ -1,7 +1,7 @@
-#include "StoreFixture.h"
-
 #include <QSignalSpy>
 #include <QTest>
+
+#include "StoreFixture.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

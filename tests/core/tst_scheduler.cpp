@@ -1,7 +1,7 @@
+#include <QTest>
+
 #include "ManualScheduler.h"
 #include "QtScheduler.h"
-
-#include <QTest>
 
 using namespace std::chrono_literals;
 

@@ -1,27 +1,10 @@
-#include "StoreFixture.h"
-
 #include <QSignalSpy>
 #include <QTest>
 
+#include "StoreFixture.h"
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-
-namespace {
-
-// Records the store's panel callbacks in the order they are made.
-struct CallbackLog
-{
-    QStringList calls;
-
-    explicit CallbackLog(FocusSessionStore& store)
-    {
-        store.setOnApprovalPanelVisibilityChanged([this](bool v) { calls << u"approval:"_s + (v ? u"true"_s : u"false"_s); });
-        store.setOnStickyNoteVisibilityChanged([this](bool v) { calls << u"sticky:"_s + (v ? u"true"_s : u"false"_s); });
-        store.setOnRecapVisibilityChanged([this](bool v) { calls << u"recap:"_s + (v ? u"true"_s : u"false"_s); });
-    }
-};
-
-} // namespace
 
 class TestSessionLifecycle : public QObject
 {
@@ -45,7 +28,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, logged);
         StoreFixture f;
-        CallbackLog callbacks(f.store);
+        PanelCallbackLog callbacks(f.store);
         f.platform.runningBundleIDs = {u"org.example.Writer"_s};
         f.store.setPrimaryAppName(u"Writer"_s);
         f.store.setPrimaryAppBundleID(u"org.example.Writer"_s);
@@ -81,7 +64,7 @@ private Q_SLOTS:
     void oneMinuteSprintEndsOnTheSixtiethTick()
     {
         StoreFixture f;
-        CallbackLog callbacks(f.store);
+        PanelCallbackLog callbacks(f.store);
         f.store.setGoal(u"Fix the build"_s);
         f.store.setTargetDurationMinutes(1);
         f.store.startSession();
@@ -127,7 +110,7 @@ private Q_SLOTS:
     void stopBeforeTheFirstTickOpensNoRecap()
     {
         StoreFixture f;
-        CallbackLog callbacks(f.store);
+        PanelCallbackLog callbacks(f.store);
         f.store.startSession();
         f.advance(999ms);
         f.store.stopSession();
@@ -208,7 +191,7 @@ private Q_SLOTS:
     void resetLeavesAVisibleRecapOpen()
     {
         StoreFixture f;
-        CallbackLog callbacks(f.store);
+        PanelCallbackLog callbacks(f.store);
         f.store.startSession();
         f.advance(30s);
         f.store.stopSession();
@@ -236,7 +219,7 @@ private Q_SLOTS:
     void closeRecapKeepsItsFields()
     {
         StoreFixture f;
-        CallbackLog callbacks(f.store);
+        PanelCallbackLog callbacks(f.store);
         f.store.startSession();
         f.advance(2s);
         f.store.stopSession();
@@ -267,8 +250,7 @@ private Q_SLOTS:
         QFETCH(QStringList, calls);
         StoreFixture f;
         f.platform.runningBundleIDs = running;
-        f.platform.locations.insert(u"org.example.Writer"_s,
-                                    u"/usr/share/applications/org.example.Writer.desktop"_s);
+        f.platform.locations.insert(u"org.example.Writer"_s, u"/usr/share/applications/org.example.Writer.desktop"_s);
         f.store.activateApp(bundleID);
         QCOMPARE(f.platform.calls, calls);
     }

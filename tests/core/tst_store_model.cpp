@@ -1,8 +1,8 @@
-#include "StoreFixture.h"
-
 #include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTest>
+
+#include "StoreFixture.h"
 
 using namespace Qt::StringLiterals;
 

@@ -9,8 +9,7 @@ void FakeJudge::evaluateAppReason(AIBackend backend, const QString& goal, const 
 }
 
 void FakeJudge::evaluateBrowserTab(AIBackend backend, const QString& goal, const QString& tempReason,
-                                   const QString& url, const QString& title, QObject* receiver,
-                                   VerdictHandler handler)
+                                   const QString& url, const QString& title, QObject* receiver, VerdictHandler handler)
 {
     requests.append({Kind::browserTab, backend, {goal, tempReason, url, title}, 0, receiver, std::move(handler), {}});
 }
@@ -19,7 +18,12 @@ void FakeJudge::generateSessionRecap(AIBackend backend, const QString& goal, con
                                      qint64 distractionAlerts, const QString& eventsSummary, QObject* receiver,
                                      TextHandler handler)
 {
-    requests.append({Kind::recap, backend, {goal, durationFormatted, eventsSummary}, distractionAlerts, receiver, {},
+    requests.append({Kind::recap,
+                     backend,
+                     {goal, durationFormatted, eventsSummary},
+                     distractionAlerts,
+                     receiver,
+                     {},
                      std::move(handler)});
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "AIJudge.h"
-
 #include <QList>
 #include <QMap>
 #include <QPointer>
+
+#include "AIJudge.h"
 
 // A judge whose answers the test gives by hand, one request at a time.
 class FakeJudge final : public AIJudge

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Platform.h"
-
 #include <QHash>
 #include <QStringList>
+
+#include "Platform.h"
 
 // Records what the core asks of the desktop and answers from what the test set up.
 class FakePlatform final : public Platform

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "Scheduler.h"
-
+#include <QtGlobal>
 #include <vector>
 
-#include <QtGlobal>
+#include "Scheduler.h"
 
 // Virtual time for tests: nothing runs until advance() moves the clock, and then every
 // task that falls due runs in time order, including tasks scheduled by those tasks.

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QStringList>
+#include <chrono>
+
 #include "FakeJudge.h"
 #include "FakePlatform.h"
 #include "FocusSessionStore.h"
 #include "ManualScheduler.h"
-
-#include <chrono>
 
 // A store on virtual time with a fake desktop and a judge the test answers by hand.
 struct StoreFixture
@@ -16,4 +17,24 @@ struct StoreFixture
     FocusSessionStore store{scheduler, platform, std::unique_ptr<AIJudge>(judge)};
 
     void advance(std::chrono::milliseconds delta) { scheduler.advance(delta); }
+};
+
+// Records the store's three panel callbacks as "approval:true", "sticky:false",
+// "recap:true" and so on, in the order the store makes them.
+struct PanelCallbackLog
+{
+    QStringList calls;
+
+    explicit PanelCallbackLog(FocusSessionStore& store)
+    {
+        const auto record = [this](const char* panel) {
+            return [this, panel](bool visible) {
+                calls << QLatin1StringView(panel) +
+                             (visible ? QLatin1StringView(":true") : QLatin1StringView(":false"));
+            };
+        };
+        store.setOnApprovalPanelVisibilityChanged(record("approval"));
+        store.setOnStickyNoteVisibilityChanged(record("sticky"));
+        store.setOnRecapVisibilityChanged(record("recap"));
+    }
 };
