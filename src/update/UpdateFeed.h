@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+// Where releases are published and where their downloads may come from. The defaults
+// are Quilby's own; tests point the checker at a server of their own instead.
+struct UpdateFeed
+{
+    QUrl feedUrl{QStringLiteral("https://quilby.app/version.json")};
+    // Exact host names; a download on any other host is never offered.
+    QSet<QString> allowedDownloadHosts{QStringLiteral("quilby.app"), QStringLiteral("github.com")};
+};
