@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+
+#include "AnimationCurve.h"
+#include "Scheduler.h"
+
+// One number a view draws from, moving along a curve on the animation clock's time. It
+// remembers the value last shown and knows how far it must move before the picture
+// changes (its quantum), so a view wakes only when there is something new to draw.
+class AnimatedValue final
+{
+public:
+    using TimePoint = Scheduler::TimePoint;
+
+    explicit AnimatedValue(double value = 0, double quantum = 0.01);
+
+    [[nodiscard]] double valueAt(TimePoint now) const;
+    // The value the view draws: the one taken by the last refresh().
+    [[nodiscard]] double shown() const { return m_shown; }
+    // Where the value is heading (the far end of a repeating motion).
+    [[nodiscard]] double target() const { return m_to; }
+    [[nodiscard]] bool isMovingAt(TimePoint now) const;
+
+    void setQuantum(double quantum) { m_quantum = quantum; }
+    // Jumps to value and ends any motion, a repeating one included.
+    void snap(double value);
+    // Moves from wherever it is now to target. A spring keeps the current velocity.
+    void animate(double target, const AnimationCurve& curve, TimePoint now);
+    // Swings between where it is now and target forever, there and back, each way taking
+    // the curve's duration.
+    void repeatForever(double target, const AnimationCurve& curve, TimePoint now);
+
+    // Takes the value at now as the shown one if it moved by at least the quantum, or if
+    // it came to rest anywhere but the shown value. True when the picture must change.
+    bool refresh(TimePoint now);
+    // The first moment after now when the picture will change, or nothing while at rest.
+    [[nodiscard]] std::optional<TimePoint> nextVisibleChange(TimePoint now) const;
+
+private:
+    [[nodiscard]] double velocityAt(TimePoint now) const;
+    [[nodiscard]] double seconds(TimePoint now) const;
+
+    double m_from;
+    double m_to;
+    double m_velocity = 0;
+    TimePoint m_start{0};
+    std::optional<AnimationCurve> m_curve;
+    double m_duration = 0;
+    bool m_repeats = false;
+    double m_shown;
+    double m_quantum;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "Scheduler.h"
+
+// The one clock all our motion runs on. Views register a tick that brings their picture
+// up to date and says when it next changes; the clock sleeps until the earliest such
+// moment and does not wake at all while nothing moves. Delayed animation steps run on
+// the same clock, so tests drive everything with virtual time.
+class AnimationClock final : public QObject
+{
+    Q_OBJECT
+
+public:
+    using TimePoint = Scheduler::TimePoint;
+    using Duration = Scheduler::Duration;
+    // Brings a client's picture up to date at now; returns when it next changes, or
+    // nothing while it rests.
+    using Tick = std::function<std::optional<TimePoint>(TimePoint now)>;
+
+    explicit AnimationClock(Scheduler& scheduler, QObject* parent = nullptr);
+    ~AnimationClock() override;
+    Q_DISABLE_COPY_MOVE(AnimationClock)
+
+    [[nodiscard]] TimePoint now() const { return m_scheduler.now(); }
+
+    // Runs fn after delay, unless context has been destroyed by then.
+    TaskHandle after(Duration delay, QObject* context, std::function<void()> fn);
+
+    // Registers a client; it is ticked until removed. Returns the id to remove it with.
+    int addClient(Tick tick);
+    void removeClient(int id);
+    // A client changed its motion: ticks every client now and plans the next wake.
+    void wake();
+
+    // How often the clock has woken up on its own since it was created.
+    [[nodiscard]] quint64 wakeCount() const { return m_wakeCount; }
+    // Whether a wake is planned: false exactly while nothing moves.
+    [[nodiscard]] bool isRunning() const { return m_next.has_value(); }
+
+private:
+    void run();
+
+    struct Client
+    {
+        int id;
+        Tick tick;
+    };
+
+    Scheduler& m_scheduler;
+    std::vector<Client> m_clients;
+    int m_nextId = 1;
+    std::optional<TimePoint> m_next;
+    TaskHandle m_timer;
+    quint64 m_wakeCount = 0;
+    bool m_running = false;
+    bool m_wakeAgain = false;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <functional>
+#include <memory>
+
+class AnimationClock;
+class DynamicIslandView;
+class FocusSessionStore;
+class QWidget;
+class WindowSystemHints;
+
+// Owns the island's window: a frameless panel just below the top of the primary
+// screen, above other windows and on every desktop, that never takes the keyboard focus
+// and stays out of taskbars, pagers and window cycling. It is created hidden, shown once
+// and then only moved and resized as the store expands and collapses the island.
+class DynamicIslandPanelController final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int collapsedWidth = 84;
+    static constexpr int expandedWidth = 410;
+    static constexpr int height = 72;
+    static constexpr int topGap = 4;
+
+    // hints may be null: the panel then assumes no compositor and shapes itself.
+    DynamicIslandPanelController(FocusSessionStore& store, AnimationClock& clock, std::function<void()> onQuilbyTapped,
+                                 WindowSystemHints* hints = nullptr, QObject* parent = nullptr);
+    ~DynamicIslandPanelController() override;
+    Q_DISABLE_COPY_MOVE(DynamicIslandPanelController)
+
+    // Places the panel, then shows it in front without activating Quilby.
+    void show();
+    // Sizes and places the panel for the store's expansion, on the primary screen (or the
+    // first one); with no screen at all it leaves the panel as it is.
+    void reposition();
+
+    [[nodiscard]] QWidget& panel() const { return *m_panel; }
+    [[nodiscard]] DynamicIslandView& view() const { return *m_view; }
+
+    // Where the panel goes on a screen whose available area is available.
+    [[nodiscard]] static QRect frameFor(const QRect& available, bool expanded);
+
+private:
+    void updateShape();
+
+    FocusSessionStore& m_store;
+    std::function<void()> m_onQuilbyTapped;
+    WindowSystemHints* m_hints;
+    std::unique_ptr<QWidget> m_panel;
+    DynamicIslandView* m_view;
+};

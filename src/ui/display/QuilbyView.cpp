@@ -1,0 +1,475 @@
+#include "QuilbyView.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "AnimationClock.h"
+#include "MotionPreference.h"
+#include "QuilbyBodyShape.h"
+#include "QuilbyColors.h"
+#include "QuilbyTheme.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Curve = AnimationCurve;
+
+// How far, in points, an outline must move before a new picture is worth drawing.
+constexpr double visibleStep = 0.2;
+// The mascot's extent from its centre, as a fraction of its size, for turning scales
+// into distances on screen.
+constexpr double halfExtent = 0.34;
+
+double faceScaleFor(QuilbyState state)
+{
+    switch (state) {
+    case QuilbyState::listening:
+        return 1.14;
+    case QuilbyState::speaking:
+        return 1.04;
+    default:
+        return 1;
+    }
+}
+
+QPointF gazeFor(QuilbyState state)
+{
+    // Thinking looks up and to the right.
+    return state == QuilbyState::thinking ? QPointF(2.6, -3.6) : QPointF(0, 0);
+}
+
+void paintEyes(QPainter& painter, const QRectF& square, QuilbyView::Eyes eyes, double eyeScaleY, const QColor& color)
+{
+    const double u = square.width() / 100;
+    const auto at = [&](double x, double y) { return QPointF(square.left() + x * u, square.top() + y * u); };
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    switch (eyes) {
+    case QuilbyView::Eyes::open: {
+        painter.save();
+        // Blinks squash the pair about the point midway between the eyes.
+        const QPointF anchor = at(51, 47);
+        painter.translate(anchor);
+        painter.scale(1, eyeScaleY);
+        painter.translate(-anchor);
+        for (const double x : {42.0, 60.0})
+            painter.drawEllipse(at(x, 47), 6.2 * u, 7.4 * u);
+        painter.restore();
+        break;
+    }
+    case QuilbyView::Eyes::happy:
+        for (const double x : {42.0, 60.0}) {
+            const QPointF centre = at(x, 43.8);
+            painter.drawPath(
+                QuilbyBodyShape::happyEyeArch(QRectF(centre.x() - 7.2 * u, centre.y() - 3.8 * u, 14.4 * u, 7.6 * u)));
+        }
+        break;
+    case QuilbyView::Eyes::mad:
+        // Slanted down towards the middle.
+        for (const auto& [x, angle] : {std::pair{42.0, 10.0}, std::pair{60.0, -10.0}}) {
+            painter.save();
+            painter.translate(at(x, 47));
+            painter.rotate(angle);
+            painter.drawEllipse(QPointF(0, 0), 6.4 * u, 3.6 * u);
+            painter.restore();
+        }
+        break;
+    }
+}
+
+} // namespace
+
+QuilbyView::QuilbyView(AnimationClock& clock, qreal size, QWidget* parent)
+    : QWidget(parent), m_clock(clock), m_size(size), m_reduceMotion(MotionPreference::desktopPrefersReducedMotion()),
+      m_values{&m_breathe,        &m_sway,      &m_speech,        &m_blink,         &m_lookX,
+               &m_lookY,          &m_lookScale, &m_oneShotScaleX, &m_oneShotScaleY, &m_oneShotOffsetX,
+               &m_oneShotOffsetY, &m_faceScale, &m_gazeX,         &m_gazeY,         &m_eyeFade}
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(sizeHint());
+    updateQuanta();
+    updateAccessibleName();
+    m_clientId = m_clock.addClient([this](TimePoint now) { return tick(now); });
+}
+
+QuilbyView::~QuilbyView()
+{
+    m_clock.removeClient(m_clientId);
+}
+
+int QuilbyView::marginFor(qreal size)
+{
+    return int(std::ceil(size * 0.14));
+}
+
+QSize QuilbyView::sizeHint() const
+{
+    const int edge = int(std::ceil(m_size)) + 2 * marginFor(m_size);
+    return {edge, edge};
+}
+
+QRectF QuilbyView::mascotRect() const
+{
+    const qreal margin = marginFor(m_size);
+    return {margin, margin, m_size, m_size};
+}
+
+void QuilbyView::updateQuanta()
+{
+    const double unit = m_size / 100;
+    const double step = visibleStep;
+    m_breathe.setQuantum(step / (0.018 * halfExtent * m_size));
+    m_sway.setQuantum(step / (4.8 * unit + 4 * std::numbers::pi / 180 * halfExtent * m_size));
+    m_speech.setQuantum(step / (0.04 * halfExtent * m_size));
+    m_blink.setQuantum(step / (0.9 * 7.4 * unit));
+    for (AnimatedValue* offset : {&m_lookX, &m_lookY, &m_oneShotOffsetX, &m_oneShotOffsetY, &m_gazeX, &m_gazeY})
+        offset->setQuantum(step / unit);
+    for (AnimatedValue* scale : {&m_lookScale, &m_faceScale})
+        scale->setQuantum(step / (0.2 * m_size));
+    for (AnimatedValue* scale : {&m_oneShotScaleX, &m_oneShotScaleY})
+        scale->setQuantum(step / (halfExtent * m_size));
+    m_eyeFade.setQuantum(0.05);
+}
+
+void QuilbyView::updateAccessibleName()
+{
+    setAccessibleName(u"Quilby focus companion, "_s + rawValue(m_state));
+}
+
+void QuilbyView::setState(QuilbyState state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    const Eyes eyes = eyesFor(state);
+    if (eyes != m_eyes) {
+        m_fadingEyes = m_eyes;
+        m_eyes = eyes;
+        m_eyeFade.snap(0);
+        if (m_reduceMotion || !isVisible())
+            m_eyeFade.snap(1);
+        else
+            m_eyeFade.animate(1, Curve::easeInOut(0.2), m_clock.now());
+    }
+    applyFaceTargets(!m_reduceMotion && isVisible());
+    updateAccessibleName();
+    update();
+    restartAnimations();
+}
+
+void QuilbyView::setLookingAround(bool lookingAround)
+{
+    if (lookingAround == m_isLookingAround)
+        return;
+    m_isLookingAround = lookingAround;
+    if (lookingAround && m_state == QuilbyState::idle && !m_reduceMotion && isVisible()) {
+        lookAroundCycle(m_animationToken);
+        return;
+    }
+    setLook(0, 0, 1);
+    m_clock.wake();
+}
+
+void QuilbyView::setReduceMotion(bool reduceMotion)
+{
+    if (reduceMotion == m_reduceMotion)
+        return;
+    m_reduceMotion = reduceMotion;
+    applyFaceTargets(false);
+    m_eyeFade.snap(1);
+    update();
+    restartAnimations();
+}
+
+void QuilbyView::applyFaceTargets(bool animated)
+{
+    const double scale = faceScaleFor(m_state);
+    const QPointF gaze = gazeFor(m_state);
+    if (animated) {
+        const TimePoint now = m_clock.now();
+        const Curve spring = Curve::spring(0.3, 0.72);
+        m_faceScale.animate(scale, spring, now);
+        m_gazeX.animate(gaze.x(), spring, now);
+        m_gazeY.animate(gaze.y(), spring, now);
+    } else {
+        m_faceScale.snap(scale);
+        m_gazeX.snap(gaze.x());
+        m_gazeY.snap(gaze.y());
+    }
+}
+
+void QuilbyView::setLook(double x, double y, double scale)
+{
+    // The face eases towards a new gaze unless the user asked for less motion.
+    if (m_reduceMotion) {
+        m_lookX.snap(x);
+        m_lookY.snap(y);
+        m_lookScale.snap(scale);
+        return;
+    }
+    const TimePoint now = m_clock.now();
+    const Curve ease = Curve::easeInOut(0.45);
+    m_lookX.animate(x, ease, now);
+    m_lookY.animate(y, ease, now);
+    m_lookScale.animate(scale, ease, now);
+}
+
+void QuilbyView::resetMotion()
+{
+    for (AnimatedValue* toggle : {&m_breathe, &m_sway, &m_speech, &m_blink})
+        toggle->snap(0);
+    for (AnimatedValue* scale : {&m_oneShotScaleX, &m_oneShotScaleY})
+        scale->snap(1);
+    for (AnimatedValue* offset : {&m_oneShotOffsetX, &m_oneShotOffsetY})
+        offset->snap(0);
+    setLook(0, 0, 1);
+}
+
+void QuilbyView::after(double seconds, quint64 token, std::function<void()> step)
+{
+    const auto delay = Scheduler::Duration(qint64(std::lround(seconds * 1000)));
+    m_clock.after(delay, this, [this, token, step = std::move(step)] {
+        if (token != m_animationToken)
+            return;
+        step();
+        m_clock.wake();
+    });
+}
+
+void QuilbyView::restartAnimations()
+{
+    const quint64 token = ++m_animationToken;
+    resetMotion();
+    if (m_reduceMotion || !isVisible()) {
+        m_clock.wake();
+        return;
+    }
+    const TimePoint now = m_clock.now();
+    const auto oneShotScale = [this](double x, double y, const Curve& curve) {
+        const TimePoint at = m_clock.now();
+        m_oneShotScaleX.animate(x, curve, at);
+        m_oneShotScaleY.animate(y, curve, at);
+    };
+    switch (m_state) {
+    case QuilbyState::idle:
+        m_breathe.repeatForever(1, Curve::easeInOut(1.8), now);
+        scheduleBlink(token);
+        if (m_isLookingAround)
+            lookAroundCycle(token);
+        break;
+    case QuilbyState::listening:
+        oneShotScale(1.05, 1.05, Curve::spring(0.36, 0.6));
+        after(0.38, token, [=] { oneShotScale(1, 1, Curve::easeOut(0.45)); });
+        break;
+    case QuilbyState::thinking:
+        m_sway.repeatForever(1, Curve::easeInOut(1.6), now);
+        break;
+    case QuilbyState::happy: {
+        const auto hop = [this, oneShotScale](double offsetY, double x, double y, const Curve& curve) {
+            m_oneShotOffsetY.animate(offsetY, curve, m_clock.now());
+            oneShotScale(x, y, curve);
+        };
+        hop(-7, 0.96, 1.05, Curve::easeOut(0.24));
+        after(0.24, token, [=] { hop(0, 1.06, 0.94, Curve::easeInOut(0.22)); });
+        after(0.46, token, [=] { hop(0, 1, 1, Curve::spring(0.32, 0.65)); });
+        break;
+    }
+    case QuilbyState::mad: {
+        oneShotScale(1.13, 0.86, Curve::easeOut(0.11));
+        struct Step
+        {
+            double at, offsetX, scaleX, scaleY;
+        };
+        for (const Step step : {Step{0.12, -3, 0.97, 1.03}, Step{0.22, 3, 0.97, 1.03}, Step{0.32, -2, 1, 1},
+                                Step{0.42, 2, 1, 1}, Step{0.52, 0, 1, 1}}) {
+            after(step.at, token, [=, this] {
+                const Curve ease = Curve::easeInOut(0.09);
+                m_oneShotOffsetX.animate(step.offsetX, ease, m_clock.now());
+                oneShotScale(step.scaleX, step.scaleY, ease);
+            });
+        }
+        break;
+    }
+    case QuilbyState::speaking:
+        m_speech.repeatForever(1, Curve::easeInOut(0.45), now);
+        break;
+    }
+    m_clock.wake();
+}
+
+void QuilbyView::scheduleBlink(quint64 token)
+{
+    after(4.8, token, [this, token] {
+        if (m_state != QuilbyState::idle)
+            return;
+        m_blink.animate(1, Curve::easeInOut(0.12), m_clock.now());
+        after(0.14, token, [this, token] {
+            m_blink.animate(0, Curve::easeInOut(0.12), m_clock.now());
+            scheduleBlink(token);
+        });
+    });
+}
+
+void QuilbyView::lookAroundCycle(quint64 token)
+{
+    glance(token, -4.5, -1.0, 1.03);
+    after(1.1, token, [=, this] { glance(token, 4.8, -1.2, 1.03); });
+    after(2.4, token, [=, this] { glance(token, 0, 1.5, 1); });
+    after(3.2, token, [=, this] { glance(token, 0, 0, 1); });
+    after(4.0, token, [=, this] {
+        if (m_state == QuilbyState::idle && m_isLookingAround)
+            lookAroundCycle(token);
+    });
+}
+
+void QuilbyView::glance(quint64 token, double x, double y, double scale)
+{
+    if (token != m_animationToken || m_state != QuilbyState::idle || !m_isLookingAround)
+        return;
+    const TimePoint now = m_clock.now();
+    const Curve ease = Curve::easeInOut(0.55);
+    m_lookX.animate(x, ease, now);
+    m_lookY.animate(y, ease, now);
+    m_lookScale.animate(scale, ease, now);
+    m_clock.wake();
+}
+
+std::optional<QuilbyView::TimePoint> QuilbyView::tick(TimePoint now)
+{
+    bool changed = false;
+    std::optional<TimePoint> next;
+    for (AnimatedValue* value : m_values) {
+        changed = value->refresh(now) || changed;
+        if (const auto when = value->nextVisibleChange(now))
+            next = next ? std::min(*next, *when) : *when;
+    }
+    if (m_fadingEyes && !m_eyeFade.isMovingAt(now) && m_eyeFade.shown() >= 1) {
+        m_fadingEyes.reset();
+        changed = true;
+    }
+    if (changed)
+        update();
+    return next;
+}
+
+QuilbyView::Eyes QuilbyView::eyesFor(QuilbyState state)
+{
+    switch (state) {
+    case QuilbyState::happy:
+        return Eyes::happy;
+    case QuilbyState::mad:
+        return Eyes::mad;
+    default:
+        return Eyes::open;
+    }
+}
+
+QuilbyView::Pose QuilbyView::restingPose(QuilbyState state)
+{
+    Pose pose;
+    pose.eyes = eyesFor(state);
+    pose.faceScale = faceScaleFor(state);
+    pose.faceOffsetX = gazeFor(state).x();
+    pose.faceOffsetY = gazeFor(state).y();
+    if (state == QuilbyState::listening) {
+        pose.offsetY = 2.6;
+        pose.rotation = -3;
+    } else if (state == QuilbyState::thinking) {
+        pose.offsetX = -2.4;
+        pose.rotation = -2;
+    }
+    return pose;
+}
+
+QuilbyView::Pose QuilbyView::pose() const
+{
+    Pose pose;
+    const bool idle = m_state == QuilbyState::idle;
+    const bool speaking = m_state == QuilbyState::speaking;
+    const bool thinking = m_state == QuilbyState::thinking;
+    const bool listening = m_state == QuilbyState::listening;
+    if (!m_reduceMotion) {
+        pose.scaleX = m_oneShotScaleX.shown() * (idle ? 1 + 0.018 * m_breathe.shown() : 1) *
+                      (speaking ? 1 + 0.04 * m_speech.shown() : 1);
+        pose.scaleY = m_oneShotScaleY.shown() * (idle ? 1 - 0.018 * m_breathe.shown() : 1) *
+                      (speaking ? 1 + 0.04 * m_speech.shown() : 1);
+        pose.offsetX = m_oneShotOffsetX.shown() + (thinking ? -2.4 + 4.8 * m_sway.shown() : 0);
+        pose.offsetY = m_oneShotOffsetY.shown() + (listening ? 2.6 : 0);
+        pose.rotation = listening ? -3 : thinking ? -2 + 4 * m_sway.shown() : 0;
+    }
+    pose.faceScale = m_faceScale.shown() * m_lookScale.shown();
+    pose.faceOffsetX = m_lookX.shown() + m_gazeX.shown();
+    pose.faceOffsetY = m_lookY.shown() + m_gazeY.shown();
+    pose.eyeScaleY = idle ? 1 - 0.9 * m_blink.shown() : 1;
+    pose.eyes = m_eyes;
+    pose.fadingEyes = m_fadingEyes;
+    pose.eyeFade = m_fadingEyes ? std::clamp(m_eyeFade.shown(), 0.0, 1.0) : 1;
+    return pose;
+}
+
+void QuilbyView::paintMascot(QPainter& painter, const QRectF& square, QuilbyState state, const Pose& pose,
+                             SoftShadow* shadow)
+{
+    const double u = square.width() / 100;
+    const QPointF centre = square.center();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // Scale about the centre, then move, then turn about the centre.
+    painter.translate(centre);
+    painter.rotate(pose.rotation);
+    painter.translate(-centre);
+    painter.translate(pose.offsetX * u, pose.offsetY * u);
+    painter.translate(centre);
+    painter.scale(pose.scaleX, pose.scaleY);
+    painter.translate(-centre);
+
+    const QPainterPath body = QuilbyBodyShape::body(square);
+    SoftShadow localShadow;
+    (shadow ? *shadow : localShadow).paint(painter, body, 7 * u, QuilbyTheme::rgb(0, 0, 0, 0.24), QPointF(0, 4 * u));
+
+    painter.fillPath(body, QuilbyColors::bodyColor(state));
+    QPen outline(QuilbyColors::strokeColor(state), std::max(1.45 * u, 1.0), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    outline.setMiterLimit(10);
+    painter.strokePath(body, outline);
+
+    painter.translate(pose.faceOffsetX * u, pose.faceOffsetY * u);
+    painter.translate(centre);
+    painter.scale(pose.faceScale, pose.faceScale);
+    painter.translate(-centre);
+    const QColor eyes = QuilbyColors::eyeColor(state);
+    if (pose.fadingEyes && pose.eyeFade < 1) {
+        const qreal opacity = painter.opacity();
+        painter.setOpacity(opacity * (1 - pose.eyeFade));
+        paintEyes(painter, square, *pose.fadingEyes, 1, eyes);
+        painter.setOpacity(opacity * pose.eyeFade);
+    }
+    paintEyes(painter, square, pose.eyes, pose.eyes == Eyes::open ? pose.eyeScaleY : 1, eyes);
+    painter.restore();
+}
+
+void QuilbyView::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    paintMascot(painter, mascotRect(), m_state, pose(), &m_shadow);
+}
+
+void QuilbyView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    restartAnimations();
+}
+
+void QuilbyView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Off screen nothing moves: the fresh token silences every pending step.
+    ++m_animationToken;
+    resetMotion();
+    for (AnimatedValue* look : {&m_lookX, &m_lookY, &m_lookScale})
+        look->snap(look == &m_lookScale ? 1 : 0);
+    m_clock.wake();
+}

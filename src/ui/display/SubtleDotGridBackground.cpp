@@ -1,0 +1,90 @@
+#include "SubtleDotGridBackground.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+namespace {
+
+constexpr qreal dotDiameter = 1.3;
+// Beyond this a grid stops being a texture; it also keeps a tiny spacing from running away.
+constexpr int maxDotsPerLine = 4096;
+
+int dotCount(qreal length, qreal spacing)
+{
+    if (!(spacing > 0) || !(length >= 0))
+        return 0;
+    return int(std::min<qreal>(std::floor(length / spacing) + 1, maxDotsPerLine));
+}
+
+} // namespace
+
+SubtleDotGridBackground::SubtleDotGridBackground(qreal spacing, qreal dotOpacity, QWidget* parent)
+    : QWidget(parent), m_spacing(spacing), m_dotOpacity(dotOpacity)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+int SubtleDotGridBackground::columns(qreal width, qreal spacing)
+{
+    return dotCount(width, spacing);
+}
+
+int SubtleDotGridBackground::rows(qreal height, qreal spacing)
+{
+    return dotCount(height, spacing);
+}
+
+QPointF SubtleDotGridBackground::dotCentre(int column, int row, qreal spacing)
+{
+    return {column * spacing + spacing / 2, row * spacing + spacing / 2};
+}
+
+void SubtleDotGridBackground::paint(QPainter& painter, const QRectF& rect, qreal spacing, qreal dotOpacity)
+{
+    QColor dot(Qt::white);
+    dot.setAlphaF(float(dotOpacity));
+    paint(painter, rect, spacing, QBrush(dot));
+}
+
+void SubtleDotGridBackground::paint(QPainter& painter, const QRectF& rect, qreal spacing, const QBrush& dotBrush)
+{
+    const int columnCount = columns(rect.width(), spacing);
+    const int rowCount = rows(rect.height(), spacing);
+    if (columnCount == 0 || rowCount == 0)
+        return;
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(dotBrush);
+    // One path for all dots: each is its own closed circle, filled with the winding rule.
+    QPainterPath dots;
+    dots.setFillRule(Qt::WindingFill);
+    const qreal radius = dotDiameter / 2;
+    for (int row = 0; row < rowCount; ++row) {
+        for (int column = 0; column < columnCount; ++column) {
+            const QPointF centre = rect.topLeft() + dotCentre(column, row, spacing);
+            if (!rect.adjusted(-radius, -radius, radius, radius).contains(centre))
+                continue;
+            dots.addEllipse(centre, radius, radius);
+        }
+    }
+    painter.drawPath(dots);
+    painter.restore();
+}
+
+void SubtleDotGridBackground::paintEvent(QPaintEvent* /*event*/)
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_cache.size() != pixels || !qFuzzyCompare(m_cache.devicePixelRatio(), ratio)) {
+        m_cache = QPixmap(pixels);
+        m_cache.setDevicePixelRatio(ratio);
+        m_cache.fill(Qt::transparent);
+        QPainter cachePainter(&m_cache);
+        paint(cachePainter, QRectF(QPointF(0, 0), QSizeF(size())), m_spacing, m_dotOpacity);
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_cache);
+}

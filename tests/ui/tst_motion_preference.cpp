@@ -1,0 +1,56 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "MotionPreference.h"
+
+using namespace Qt::StringLiterals;
+
+class TestMotionPreference : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        // Only our own settings: no GNOME schema, no system kdeglobals.
+        qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
+        qputenv("XDG_CONFIG_DIRS", m_home.filePath(u"none"_s).toUtf8());
+        qputenv("GSETTINGS_BACKEND", "memory");
+        qputenv("GSETTINGS_SCHEMA_DIR", m_home.filePath(u"none"_s).toUtf8());
+        qputenv("XDG_DATA_DIRS", m_home.filePath(u"none"_s).toUtf8());
+    }
+
+    void kdeAnimationSpeedDecides_data()
+    {
+        QTest::addColumn<QByteArray>("kdeglobals");
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("no file") << QByteArray() << false;
+        QTest::newRow("instant animations") << QByteArray("[KDE]\nAnimationDurationFactor=0\n") << true;
+        QTest::newRow("normal speed") << QByteArray("[KDE]\nAnimationDurationFactor=1\n") << false;
+        QTest::newRow("slower") << QByteArray("[KDE]\nAnimationDurationFactor=2.5\n") << false;
+        QTest::newRow("another group") << QByteArray("[General]\nAnimationDurationFactor=0\n") << false;
+        QTest::newRow("garbage") << QByteArray("[KDE]\nAnimationDurationFactor=fast\n") << false;
+    }
+
+    void kdeAnimationSpeedDecides()
+    {
+        QFETCH(QByteArray, kdeglobals);
+        QFETCH(bool, reduced);
+        const QString path = m_home.filePath(u"kdeglobals"_s);
+        QFile::remove(path);
+        if (!kdeglobals.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(kdeglobals);
+        }
+        QCOMPARE(MotionPreference::desktopPrefersReducedMotion(), reduced);
+    }
+
+private:
+    QTemporaryDir m_home;
+};
+
+QTEST_MAIN(TestMotionPreference)
+#include "tst_motion_preference.moc"

@@ -1,0 +1,242 @@
+#include <QImage>
+#include <QTest>
+#include <cmath>
+
+#include "AnimationClock.h"
+#include "ManualScheduler.h"
+#include "QuilbyColors.h"
+#include "QuilbyView.h"
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(QuilbyState)
+
+namespace {
+
+struct Mascot
+{
+    explicit Mascot(bool reduceMotion, qreal size = 48) : view(clock, size)
+    {
+        view.setReduceMotion(reduceMotion);
+        view.show();
+    }
+
+    void advance(std::chrono::milliseconds delta) { scheduler.advance(delta); }
+
+    [[nodiscard]] QImage picture()
+    {
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    }
+
+    // The picture's colour at a point of the mascot's 100 × 100 design space.
+    [[nodiscard]] QColor colourAt(qreal x, qreal y)
+    {
+        const QRectF square = view.mascotRect();
+        return picture().pixelColor(
+            QPointF(square.left() + x * square.width() / 100, square.top() + y * square.height() / 100).toPoint());
+    }
+
+    ManualScheduler scheduler;
+    AnimationClock clock{scheduler};
+    QuilbyView view;
+};
+
+bool near(double value, double expected, double tolerance = 0.02)
+{
+    return std::abs(value - expected) <= tolerance;
+}
+
+} // namespace
+
+class TestQuilbyView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void coloursFollowTheState_data()
+    {
+        QTest::addColumn<QuilbyState>("state");
+        QTest::addColumn<QColor>("body");
+        QTest::addColumn<QColor>("dot");
+        QTest::newRow("idle") << QuilbyState::idle << QColor(35, 35, 38) << QuilbyColors::systemGreen();
+        QTest::newRow("listening") << QuilbyState::listening << QColor(35, 35, 38) << QuilbyColors::systemOrange();
+        QTest::newRow("thinking") << QuilbyState::thinking << QColor(35, 35, 38) << QuilbyColors::systemCyan();
+        QTest::newRow("happy") << QuilbyState::happy << QColor(53, 164, 92) << QColor(53, 164, 92);
+        QTest::newRow("mad") << QuilbyState::mad << QColor(210, 69, 60) << QColor(210, 69, 60);
+        QTest::newRow("speaking") << QuilbyState::speaking << QColor(35, 35, 38) << QuilbyColors::systemIndigo();
+    }
+
+    void coloursFollowTheState()
+    {
+        QFETCH(QuilbyState, state);
+        QFETCH(QColor, body);
+        QFETCH(QColor, dot);
+        Mascot mascot(true);
+        mascot.view.setState(state);
+        QCOMPARE(QuilbyColors::bodyColor(state), body);
+        QCOMPARE(QuilbyColors::dotColor(state), dot);
+        QCOMPARE(mascot.colourAt(51, 72), body);
+        // Each pair of eyes covers the left eye's middle, in the eye colour (the happy
+        // arch stands on its base, a little higher).
+        QCOMPARE(mascot.colourAt(42, state == QuilbyState::happy ? 44 : 47), QColor(246, 241, 231));
+        QCOMPARE(mascot.colourAt(4, 4).alpha(), 0);
+        QCOMPARE(mascot.view.accessibleName(), u"Quilby focus companion, "_s + rawValue(state));
+    }
+
+    void reducedMotionKeepsOnlyTheFaceScaleAndGaze_data()
+    {
+        QTest::addColumn<QuilbyState>("state");
+        QTest::addColumn<double>("faceScale");
+        QTest::addColumn<QPointF>("gaze");
+        QTest::newRow("idle") << QuilbyState::idle << 1.0 << QPointF(0, 0);
+        QTest::newRow("listening") << QuilbyState::listening << 1.14 << QPointF(0, 0);
+        QTest::newRow("thinking") << QuilbyState::thinking << 1.0 << QPointF(2.6, -3.6);
+        QTest::newRow("happy") << QuilbyState::happy << 1.0 << QPointF(0, 0);
+        QTest::newRow("mad") << QuilbyState::mad << 1.0 << QPointF(0, 0);
+        QTest::newRow("speaking") << QuilbyState::speaking << 1.04 << QPointF(0, 0);
+    }
+
+    void reducedMotionKeepsOnlyTheFaceScaleAndGaze()
+    {
+        QFETCH(QuilbyState, state);
+        QFETCH(double, faceScale);
+        QFETCH(QPointF, gaze);
+        Mascot mascot(true);
+        mascot.view.setState(QuilbyState::speaking); // a change before the one under test
+        mascot.view.setState(state);
+        mascot.view.setLookingAround(true);
+        for (int step = 0; step < 60; ++step) {
+            const QuilbyView::Pose pose = mascot.view.pose();
+            QCOMPARE(pose.scaleX, 1.0);
+            QCOMPARE(pose.scaleY, 1.0);
+            QCOMPARE(pose.offsetX, 0.0);
+            QCOMPARE(pose.offsetY, 0.0);
+            QCOMPARE(pose.rotation, 0.0);
+            QCOMPARE(pose.eyeScaleY, 1.0);
+            QCOMPARE(pose.faceScale, faceScale);
+            QCOMPARE(QPointF(pose.faceOffsetX, pose.faceOffsetY), gaze);
+            mascot.advance(100ms); // through several blink and glance times
+        }
+        QVERIFY(!mascot.clock.isRunning());
+    }
+
+    void eachStateMovesItsOwnWay()
+    {
+        Mascot mascot(false);
+        mascot.view.setState(QuilbyState::listening);
+        QCOMPARE(mascot.view.pose().rotation, -3.0);
+        QCOMPARE(mascot.view.pose().offsetY, 2.6);
+        mascot.advance(150ms);
+        QVERIFY(mascot.view.pose().scaleX > 1.02); // leaning in
+        mascot.advance(1500ms);
+        QVERIFY(near(mascot.view.pose().scaleX, 1, 0.005));
+        QVERIFY(near(mascot.view.pose().faceScale, 1.14));
+
+        mascot.view.setState(QuilbyState::thinking);
+        // One sway across and back; the picture follows in steps of a fifth of a point.
+        mascot.advance(1600ms);
+        QVERIFY(near(mascot.view.pose().rotation, 2, 0.3));
+        QVERIFY(near(mascot.view.pose().offsetX, 2.4, 0.3));
+        mascot.advance(1600ms);
+        QVERIFY(near(mascot.view.pose().rotation, -2, 0.3));
+        QVERIFY(near(mascot.view.pose().faceOffsetX, 2.6));
+
+        mascot.view.setState(QuilbyState::happy);
+        mascot.advance(230ms); // near the top of the hop
+        QVERIFY(near(mascot.view.pose().offsetY, -7, 0.6));
+        mascot.advance(2s);
+        QCOMPARE(mascot.view.pose().offsetY, 0.0);
+        QVERIFY(near(mascot.view.pose().scaleY, 1, 0.005));
+    }
+
+    void aNewStateSilencesTheOldSequence()
+    {
+        Mascot mascot(false);
+        mascot.view.setState(QuilbyState::mad);
+        const quint64 madRun = mascot.view.animationToken();
+        mascot.advance(200ms); // the shake has begun
+        QVERIFY(mascot.view.pose().offsetX != 0);
+        mascot.view.setState(QuilbyState::speaking);
+        QVERIFY(mascot.view.animationToken() != madRun);
+        // The shake's remaining steps (to 0.52 s) must leave speaking's pulse alone:
+        // no sideways offset, and the pulse scales both axes alike.
+        for (int step = 0; step < 30; ++step) {
+            mascot.advance(20ms);
+            const QuilbyView::Pose pose = mascot.view.pose();
+            QCOMPARE(pose.offsetX, 0.0);
+            QCOMPARE(pose.scaleX, pose.scaleY);
+        }
+    }
+
+    void blinksOnlyWhileIdleUnderOneRun()
+    {
+        Mascot mascot(false);
+        mascot.advance(4900ms);
+        QVERIFY(mascot.view.pose().eyeScaleY < 0.6); // shut
+        mascot.advance(220ms);
+        QCOMPARE(mascot.view.pose().eyeScaleY, 1.0); // open again
+
+        // Leave idle while the eyes are shut: the reset opens them, not the old loop.
+        mascot.advance(4720ms); // 4.8 s after the eyes reopened, the next blink
+        QVERIFY(mascot.view.pose().eyeScaleY < 0.6);
+        mascot.view.setState(QuilbyState::listening);
+        mascot.view.setState(QuilbyState::idle);
+        const auto restart = mascot.scheduler.now();
+        QCOMPARE(mascot.view.pose().eyeScaleY, 1.0);
+        // The old loop would have blinked again 4.8 s after its reopening step; only the
+        // new run's blink comes, 4.8 s after the restart.
+        for (auto t = mascot.scheduler.now(); t < restart + 4790ms; t = mascot.scheduler.now()) {
+            mascot.advance(20ms);
+            QCOMPARE(mascot.view.pose().eyeScaleY, 1.0);
+        }
+        mascot.advance(80ms);
+        QVERIFY(mascot.view.pose().eyeScaleY < 1.0);
+    }
+
+    void looksAroundOnlyWhileIdle()
+    {
+        Mascot mascot(false);
+        mascot.view.setState(QuilbyState::listening);
+        mascot.view.setLookingAround(true);
+        mascot.advance(3s);
+        QCOMPARE(mascot.view.pose().faceOffsetX, 0.0);
+        QVERIFY(near(mascot.view.pose().faceScale, 1.14, 0.001));
+
+        mascot.view.setState(QuilbyState::idle); // still asked to look around
+        mascot.advance(600ms);
+        QVERIFY(near(mascot.view.pose().faceOffsetX, -4.5, 0.3));
+        QVERIFY(near(mascot.view.pose().faceScale, 1.03, 0.005));
+        mascot.advance(1100ms);
+        QVERIFY(near(mascot.view.pose().faceOffsetX, 4.8, 0.3));
+        mascot.view.setLookingAround(false);
+        mascot.advance(600ms);
+        QCOMPARE(mascot.view.pose().faceOffsetX, 0.0);
+        QCOMPARE(mascot.view.pose().faceScale, 1.0);
+    }
+
+    void idleWakesOnlyForVisibleChanges()
+    {
+        Mascot mascot(false);
+        const quint64 before = mascot.clock.wakeCount();
+        mascot.advance(20s);
+        // Breathing and four blinks: a handful of pictures a second, where a 60 Hz
+        // animation timer would have woken 1200 times.
+        const quint64 wakes = mascot.clock.wakeCount() - before;
+        QVERIFY2(wakes < 150, qPrintable(QString::number(wakes)));
+        QVERIFY(wakes > 20); // it does breathe
+
+        // Off screen nothing moves.
+        mascot.view.hide();
+        QVERIFY(!mascot.clock.isRunning());
+        const quint64 hidden = mascot.clock.wakeCount();
+        mascot.advance(20s);
+        QCOMPARE(mascot.clock.wakeCount(), hidden);
+    }
+};
+
+QTEST_MAIN(TestQuilbyView)
+#include "tst_quilby_view.moc"

@@ -1,0 +1,180 @@
+// quilby-gallery DIR: renders every surface of the display in its characteristic states
+// to PNG files in DIR, offscreen, for review and for the README.
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+#include <cstdio>
+
+#include "AnimationClock.h"
+#include "DynamicIslandPanelController.h"
+#include "DynamicIslandView.h"
+#include "QuilbyView.h"
+#include "StoreFixture.h"
+#include "WindowSystemHints.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qreal pixelRatio = 2;
+
+class Gallery final
+{
+public:
+    explicit Gallery(QDir folder) : m_folder(std::move(folder)) {}
+
+    [[nodiscard]] bool failed() const { return m_failed; }
+
+    // Renders widget (without a window background, so translucency stays) at twice the
+    // resolution, optionally over a backdrop.
+    [[nodiscard]] static QImage render(QWidget& widget, const QColor& backdrop = Qt::transparent)
+    {
+        QImage image((QSizeF(widget.size()) * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(pixelRatio);
+        image.fill(backdrop);
+        widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    }
+
+    void save(const QImage& image, const QString& name)
+    {
+        const QString path = m_folder.filePath(name);
+        if (!image.save(path, "PNG")) {
+            std::fprintf(stderr, "quilby-gallery: cannot write %s\n", qPrintable(path));
+            m_failed = true;
+            return;
+        }
+        std::printf("%s\n", qPrintable(name));
+    }
+
+private:
+    QDir m_folder;
+    bool m_failed = false;
+};
+
+// Pictures show the windows as a compositing desktop blends them: unshaped.
+class CompositedDesktop final : public WindowSystemHints
+{
+public:
+    [[nodiscard]] bool isCompositing() const override { return true; }
+    void setBlurBehind(QWindow& /*window*/, const QRegion& /*region*/) override {}
+    void keepOnEveryDesktop(QWindow& /*window*/) override {}
+};
+
+struct IslandText
+{
+    QString title;
+    QString subtitle;
+};
+
+// What the store typically shows in each state.
+IslandText islandText(QuilbyState state)
+{
+    switch (state) {
+    case QuilbyState::idle:
+        return {u"Quilby is ready to lock in"_s, u"Click Quilby to start a focus session"_s};
+    case QuilbyState::listening:
+        return {u"Quilby is listening"_s, u"Why do you need Firefox right now?"_s};
+    case QuilbyState::thinking:
+        return {u"Checking reason for Firefox..."_s, u"Asking Claude CLI"_s};
+    case QuilbyState::happy:
+        return {u"Approved: Firefox"_s, u"Sticky note pinned. Check it off when done."_s};
+    case QuilbyState::mad:
+        return {u"Hold up — off-task!"_s, u"reddit.com is on your blocked list"_s};
+    case QuilbyState::speaking:
+        return {u"Locked in on Code"_s, u"Ship the onboarding flow for the beta"_s};
+    }
+    return {};
+}
+
+void renderMascots(Gallery& gallery, AnimationClock& clock)
+{
+    for (const qreal size : {28.0, 36.0, 46.0, 48.0}) {
+        for (const QuilbyState state : allQuilbyStates) {
+            QuilbyView mascot(clock, size);
+            mascot.setReduceMotion(false);
+            mascot.setState(state);
+            gallery.save(Gallery::render(mascot), u"mascot-%1-%2.png"_s.arg(int(size)).arg(rawValue(state)));
+        }
+    }
+}
+
+void showInIsland(StoreFixture& fixture, QuilbyState state, bool expanded)
+{
+    const IslandText text = islandText(state);
+    fixture.store.setFaceState(state);
+    fixture.store.setIslandTitle(text.title);
+    fixture.store.setIslandSubtitle(text.subtitle);
+    fixture.store.setIslandExpanded(expanded);
+}
+
+void renderIslands(Gallery& gallery, StoreFixture& fixture, AnimationClock& clock)
+{
+    CompositedDesktop desktop;
+    DynamicIslandPanelController island(fixture.store, clock, {}, &desktop);
+    island.view().mascot().setReduceMotion(false);
+    for (const QuilbyState state : allQuilbyStates) {
+        for (const bool expanded : {false, true}) {
+            showInIsland(fixture, state, expanded);
+            island.reposition();
+            gallery.save(Gallery::render(island.panel()),
+                         u"island-%1-%2.png"_s.arg(rawValue(state), expanded ? u"expanded"_s : u"collapsed"_s));
+        }
+    }
+
+    // The README's picture: the island's main looks over a desktop-like background.
+    const QList<std::pair<QuilbyState, bool>> looks{{QuilbyState::idle, false},
+                                                    {QuilbyState::listening, true},
+                                                    {QuilbyState::thinking, true},
+                                                    {QuilbyState::mad, true}};
+    const int width = DynamicIslandPanelController::expandedWidth + 40;
+    const int rowHeight = DynamicIslandPanelController::height + 8;
+    QImage sheet(QSize(width, rowHeight * int(looks.size()) + 12) * int(pixelRatio),
+                 QImage::Format_ARGB32_Premultiplied);
+    sheet.setDevicePixelRatio(pixelRatio);
+    {
+        QPainter painter(&sheet);
+        QLinearGradient wallpaper(0, 0, width, rowHeight * looks.size());
+        wallpaper.setColorAt(0, QColor(58, 78, 112));
+        wallpaper.setColorAt(1, QColor(120, 86, 120));
+        painter.fillRect(QRectF(0, 0, width, rowHeight * looks.size() + 12), wallpaper);
+        int y = 6;
+        for (const auto& [state, expanded] : looks) {
+            showInIsland(fixture, state, expanded);
+            island.reposition();
+            const QImage picture = Gallery::render(island.panel());
+            painter.drawImage(QPointF((width - island.panel().width()) / 2.0, y), picture);
+            y += rowHeight;
+        }
+    }
+    gallery.save(sheet, u"readme-island.png"_s);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 2) {
+        std::fprintf(stderr, "usage: quilby-gallery DIR\n");
+        return 2;
+    }
+    QDir folder(arguments.at(1));
+    if (!folder.mkpath(u"."_s)) {
+        std::fprintf(stderr, "quilby-gallery: cannot create %s\n", qPrintable(arguments.at(1)));
+        return 1;
+    }
+
+    Gallery gallery(folder);
+    StoreFixture fixture;
+    AnimationClock clock(fixture.scheduler);
+    renderMascots(gallery, clock);
+    renderIslands(gallery, fixture, clock);
+    return gallery.failed() ? 1 : 0;
+}
