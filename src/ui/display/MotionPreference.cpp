@@ -1,8 +1,8 @@
 #include "MotionPreference.h"
 
-#include <QDir>
-#include <QSettings>
+#include <QFile>
 #include <QStandardPaths>
+#include <optional>
 
 #include <gio/gio.h>
 
@@ -29,18 +29,39 @@ bool gnomeAnimationsDisabled()
     return disabled;
 }
 
-bool kdeAnimationsInstant()
+// The animation speed of the first kdeglobals that sets it, if any. Read by hand: the
+// file is KDE's own INI dialect, and a settings cache could hand back a stale answer.
+std::optional<double> kdeAnimationFactor(const QString& path)
 {
-    // The user's own kdeglobals wins over the system's; the first file that sets it counts.
-    const QStringList files = QStandardPaths::locateAll(QStandardPaths::GenericConfigLocation, u"kdeglobals"_s);
-    for (const QString& file : files) {
-        const QSettings settings(file, QSettings::IniFormat);
-        const QVariant factor = settings.value(u"KDE/AnimationDurationFactor"_s);
-        if (!factor.isValid())
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    bool inGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine(4096)).trimmed();
+        if (line.startsWith(u'[')) {
+            inGroup = line == u"[KDE]"_s;
+            continue;
+        }
+        if (!inGroup)
+            continue;
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals < 0 || line.left(equals).trimmed() != u"AnimationDurationFactor"_s)
             continue;
         bool ok = false;
-        const double value = factor.toString().toDouble(&ok);
-        return ok && value <= 0;
+        const double factor = line.mid(equals + 1).trimmed().toDouble(&ok);
+        return ok ? std::optional(factor) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool kdeAnimationsInstant()
+{
+    // The user's own kdeglobals wins over the system's.
+    const QStringList files = QStandardPaths::locateAll(QStandardPaths::GenericConfigLocation, u"kdeglobals"_s);
+    for (const QString& file : files) {
+        if (const auto factor = kdeAnimationFactor(file))
+            return *factor <= 0;
     }
     return false;
 }
