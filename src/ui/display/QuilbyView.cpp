@@ -201,7 +201,7 @@ void QuilbyView::applyFaceTargets(bool animated)
     }
 }
 
-void QuilbyView::setLook(double x, double y, double scale)
+void QuilbyView::setLook(double x, double y, double scale, double seconds)
 {
     // The face eases towards a new gaze unless the user asked for less motion.
     if (m_reduceMotion) {
@@ -211,7 +211,7 @@ void QuilbyView::setLook(double x, double y, double scale)
         return;
     }
     const TimePoint now = m_clock.now();
-    const Curve ease = Curve::easeInOut(0.45);
+    const Curve ease = Curve::easeInOut(seconds);
     m_lookX.animate(x, ease, now);
     m_lookY.animate(y, ease, now);
     m_lookScale.animate(scale, ease, now);
@@ -329,11 +329,7 @@ void QuilbyView::glance(quint64 token, double x, double y, double scale)
 {
     if (token != m_animationToken || m_state != QuilbyState::idle || !m_isLookingAround)
         return;
-    const TimePoint now = m_clock.now();
-    const Curve ease = Curve::easeInOut(0.55);
-    m_lookX.animate(x, ease, now);
-    m_lookY.animate(y, ease, now);
-    m_lookScale.animate(scale, ease, now);
+    setLook(x, y, scale, 0.55);
     m_clock.wake();
 }
 

@@ -89,7 +89,8 @@ private:
     void scheduleBlink(quint64 token);
     void lookAroundCycle(quint64 token);
     void glance(quint64 token, double x, double y, double scale);
-    void setLook(double x, double y, double scale);
+    // The face returns from or turns to a gaze over this many seconds.
+    void setLook(double x, double y, double scale, double seconds = 0.45);
     void applyFaceTargets(bool animated);
     void after(double seconds, quint64 token, std::function<void()> step);
     std::optional<TimePoint> tick(TimePoint now);
