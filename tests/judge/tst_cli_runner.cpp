@@ -1,0 +1,380 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QTest>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "CLIRunner.h"
+#include "FakeToolHome.h"
+#include "ManualScheduler.h"
+#include "QtScheduler.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int processWaitMs = 10000;
+
+QString show(const std::optional<QString>& reply)
+{
+    return reply ? u"reply: "_s + *reply : u"<no reply>"_s;
+}
+
+// Everything a run handed back, in order; a correct run hands back exactly one thing.
+struct Replies
+{
+    QList<std::optional<QString>> received;
+
+    CLIRunner::ReplyHandler handler()
+    {
+        return [this](std::optional<QString> reply) { received.append(std::move(reply)); };
+    }
+};
+
+} // namespace
+
+class TestCLIRunner : public QObject
+{
+    Q_OBJECT
+
+    QObject m_receiver;
+
+    // Runs one tool to its end (answered and exited) and returns what it answered.
+    std::optional<QString> runToEnd(CLIRunner& runner, const QString& program, const QStringList& arguments = {},
+                                    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+    {
+        Replies replies;
+        runner.run(program, arguments, environment, 10s, &m_receiver, replies.handler());
+        if (!QTest::qWaitFor([&] { return !replies.received.isEmpty() && runner.runningCount() == 0; }, processWaitMs))
+            qFatal("the tool did not finish");
+        QCoreApplication::processEvents();
+        if (replies.received.size() != 1)
+            qFatal("the run answered %d times", int(replies.received.size()));
+        return replies.received.first();
+    }
+
+private Q_SLOTS:
+    void replies_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+
+        const QString nothing = show(std::nullopt);
+        QTest::newRow("a plain reply") << QByteArray("echo 'APPROVE: looks useful'")
+                                       << show(u"APPROVE: looks useful"_s);
+        QTest::newRow("blank lines and spaces around it are trimmed")
+            << QByteArray(R"(printf '\n\n   the reply  \t\n\n')") << show(u"the reply"_s);
+        QTest::newRow("lines inside are kept") << QByteArray(R"(printf 'one\n\n  two\n')") << show(u"one\n\n  two"_s);
+        QTest::newRow("UTF-8 text") << QByteArray(R"(printf 'caf\303\251 \342\234\223\n')") << show(u"café ✓"_s);
+        QTest::newRow("text with exit status 1") << QByteArray("echo 'Not logged in'; exit 1") << nothing;
+        QTest::newRow("killed by a signal after printing") << QByteArray("echo partial; kill -9 $$") << nothing;
+        QTest::newRow("silent") << QByteArray("exit 0") << nothing;
+        QTest::newRow("only blanks") << QByteArray(R"(printf '  \n\t\n\r\n')") << nothing;
+        QTest::newRow("invalid UTF-8") << QByteArray(R"(printf 'ok \377 ok\n')") << nothing;
+        QTest::newRow("a character cut off at the end") << QByteArray(R"(printf 'ok \342\234')") << nothing;
+        // More than a pipe holds, on both channels: the tool must not stall until the limit.
+        QTest::newRow("much more than a pipe holds")
+            << QByteArray("head -c 300000 /dev/zero | tr '\\0' a; echo") << show(QString(300000, u'a'));
+        QTest::newRow("a chatty standard error is dropped")
+            << QByteArray("head -c 3000000 /dev/zero >&2; echo still here") << show(u"still here"_s);
+        // Standard input is the null device: a tool that reads it sees the end at once.
+        QTest::newRow("standard input is empty")
+            << QByteArray(R"(if read -r line; then echo "read $line"; else echo "no input"; fi)")
+            << show(u"no input"_s);
+    }
+
+    void replies()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        FakeToolHome home;
+        QtScheduler scheduler;
+        CLIRunner runner(scheduler, home.workRoot());
+
+        QCOMPARE(show(runToEnd(runner, home.writeTool(u"tool", body))), expected);
+    }
+
+    void outputCap_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("exactly the cap") << QByteArray("printf 0123456789") << show(u"0123456789"_s);
+        QTest::newRow("one byte past the cap") << QByteArray("printf 0123456789X") << show(std::nullopt);
+        QTest::newRow("past the cap in pieces")
+            << QByteArray("printf 01234; sleep 0.05; printf 56789; sleep 0.05; printf X") << show(std::nullopt);
+    }
+
+    void outputCap()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        FakeToolHome home;
+        QtScheduler scheduler;
+        CLIRunner runner(scheduler, home.workRoot(), 10);
+
+        QCOMPARE(show(runToEnd(runner, home.writeTool(u"tool", body))), expected);
+    }
+
+    void floodIsCutOff_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+
+        QTest::newRow("endless output") << QByteArray("exec yes 'APPROVE: again and again'");
+        QTest::newRow("endless output from a helper") << QByteArray("yes flood; echo done");
+    }
+
+    void floodIsCutOff()
+    {
+        QFETCH(QByteArray, body);
+        FakeToolHome home;
+        ManualScheduler scheduler; // time never moves: only the cap can end this run
+        CLIRunner runner(scheduler, home.workRoot());
+        Replies replies;
+
+        runner.run(home.writeTool(u"tool", body), {}, QProcessEnvironment::systemEnvironment(), 10s, &m_receiver,
+                   replies.handler());
+
+        QTRY_COMPARE_WITH_TIMEOUT(replies.received.size(), 1, processWaitMs);
+        QCOMPARE(show(replies.received.first()), show(std::nullopt));
+        QTRY_COMPARE_WITH_TIMEOUT(runner.runningCount(), 0, processWaitMs);
+        QCOMPARE(replies.received.size(), 1);
+        QCOMPARE(home.runFolders(), QStringList());
+    }
+
+    void argumentsArriveUnchanged()
+    {
+        FakeToolHome home;
+        QtScheduler scheduler;
+        CLIRunner runner(scheduler, home.workRoot());
+        const QStringList arguments{
+            u"-p"_s,
+            u"-leading dash, as an option would have"_s,
+            u"\"double\" and 'single' quotes"_s,
+            u"line one\nline two\n"_s,
+            u"$(touch pwned) `touch pwned`; rm -rf ./* && echo | cat > out < in ? ~ $HOME %1 \\"_s,
+            u""_s,
+            u"  spaces kept  "_s,
+            u"Unicode — ✓ é"_s,
+        };
+        const QString tool = home.writeTool(u"tool", R"(for a in "$@"; do printf '%s\0' "$a"; done > "$RECORD/args"
+echo done)");
+
+        QCOMPARE(show(runToEnd(runner, tool, arguments)), show(u"done"_s));
+
+        QStringList received = QString::fromUtf8(home.record(u"args")).split(u'\0');
+        QCOMPARE(received.takeLast(), QString()); // after the last terminator
+        QCOMPARE(received, arguments);
+    }
+
+    void environmentIsExactlyTheGivenOne()
+    {
+        FakeToolHome home;
+        QtScheduler scheduler;
+        CLIRunner runner(scheduler, home.workRoot());
+        QProcessEnvironment environment;
+        environment.insert(u"PATH"_s, u"/nowhere"_s);
+        environment.insert(u"QUILBY_TEST_VALUE"_s, u"given"_s);
+        const QString tool =
+            home.writeTool(u"tool", R"(printf '%s|%s|%s' "$PATH" "$QUILBY_TEST_VALUE" "${LANG-unset}")");
+
+        QCOMPARE(show(runToEnd(runner, tool, {}, environment)), show(u"/nowhere|given|unset"_s));
+    }
+
+    void runsInAFreshPrivateFolder()
+    {
+        FakeToolHome home;
+        QtScheduler scheduler;
+        CLIRunner runner(scheduler, home.workRoot());
+        const QString tool = home.writeTool(u"tool", R"(pwd
+stat -c %a .
+ls -A | wc -l
+mkdir left-behind && touch left-behind/file)");
+
+        const QStringList lines = runToEnd(runner, tool).value_or(QString()).split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(QFileInfo(QFileInfo(lines.at(0)).absolutePath()).canonicalFilePath(),
+                 QFileInfo(home.workRoot()).canonicalFilePath());
+        QCOMPARE(lines.at(1), u"700"_s);
+        QCOMPARE(lines.at(2).trimmed(), u"0"_s);
+        // Removed after the run, with what the tool left in it.
+        QCOMPARE(home.runFolders(), QStringList());
+
+        // The next run starts empty again, somewhere else.
+        const QStringList next = runToEnd(runner, tool).value_or(QString()).split(u'\n');
+        QCOMPARE(next.value(2).trimmed(), u"0"_s);
+        QVERIFY(next.value(0) != lines.at(0));
+    }
+
+    void timeLimitAnswersNothingAndDropsLateOutput()
+    {
+        FakeToolHome home;
+        ManualScheduler scheduler;
+        CLIRunner runner(scheduler, home.workRoot());
+        Replies replies;
+        // On the terminate request it prints a reply and exits cleanly: too late to count.
+        const QString tool =
+            home.writeTool(u"tool", R"(trap 'kill $!; echo "APPROVE: late"; touch "$RECORD/terminated"; exit 0' TERM
+sleep 30 &
+touch "$RECORD/started"
+wait)");
+
+        runner.run(tool, {}, QProcessEnvironment::systemEnvironment(), 5000ms, &m_receiver, replies.handler());
+        QTRY_VERIFY_WITH_TIMEOUT(home.hasRecord(u"started"), processWaitMs);
+
+        scheduler.advance(4999ms);
+        QCoreApplication::processEvents();
+        QVERIFY(replies.received.isEmpty());
+        scheduler.advance(1ms);
+        QCOMPARE(replies.received.size(), 1);
+        QCOMPARE(show(replies.received.first()), show(std::nullopt));
+        QCOMPARE(runner.runningCount(), 1); // still winding down
+
+        QTRY_COMPARE_WITH_TIMEOUT(runner.runningCount(), 0, processWaitMs);
+        QVERIFY(home.hasRecord(u"terminated"));
+        QCoreApplication::processEvents();
+        QCOMPARE(replies.received.size(), 1);
+        QCOMPARE(home.runFolders(), QStringList());
+    }
+
+    void launchFailures_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("exists");
+
+        QTest::newRow("no such program") << QByteArray() << false;
+        QTest::newRow("its interpreter is missing") << QByteArray("#!/nonexistent/interpreter") << true;
+    }
+
+    void launchFailures()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, exists);
+        FakeToolHome home;
+        QtScheduler scheduler;
+        CLIRunner runner(scheduler, home.workRoot());
+        Replies replies;
+        QString program = home.path(u"tool");
+        if (exists) {
+            QFile file(program);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(body + '\n');
+            file.close();
+            QVERIFY(file.setPermissions(FakeToolHome::executable));
+        }
+
+        runner.run(program, {}, QProcessEnvironment::systemEnvironment(), 10s, &m_receiver, replies.handler());
+        QVERIFY(replies.received.isEmpty()); // never from inside run()
+
+        QTRY_COMPARE_WITH_TIMEOUT(replies.received.size(), 1, processWaitMs);
+        QCOMPARE(show(replies.received.first()), show(std::nullopt));
+        QCOMPARE(runner.runningCount(), 0);
+        QCOMPARE(home.runFolders(), QStringList());
+    }
+
+    void noPrivateFolderMeansNoRun()
+    {
+        FakeToolHome home;
+        QtScheduler scheduler;
+        CLIRunner runner(scheduler, home.path(u"no/such/folder"));
+        Replies replies;
+        const QString tool = home.writeTool(u"tool", R"(touch "$RECORD/ran"; echo ran)");
+
+        runner.run(tool, {}, QProcessEnvironment::systemEnvironment(), 10s, &m_receiver, replies.handler());
+
+        QTRY_COMPARE_WITH_TIMEOUT(replies.received.size(), 1, processWaitMs);
+        QCOMPARE(show(replies.received.first()), show(std::nullopt));
+        QCOMPARE(runner.runningCount(), 0);
+        QVERIFY(!home.hasRecord(u"ran"));
+    }
+
+    void concurrentRunsEachAnswerOnce()
+    {
+        FakeToolHome home;
+        QtScheduler scheduler;
+        CLIRunner runner(scheduler, home.workRoot());
+        const QString tool = home.writeTool(u"tool", R"(sleep "0.0$1"; echo "answer $1")");
+        QMap<int, QStringList> answers;
+
+        for (int i = 0; i < 20; ++i) {
+            runner.run(tool, {QString::number(i % 10)}, QProcessEnvironment::systemEnvironment(), 10s, &m_receiver,
+                       [&answers, i](std::optional<QString> reply) { answers[i].append(show(reply)); });
+        }
+        QCOMPARE(runner.runningCount(), 20); // side by side, none queued behind another
+
+        QTRY_COMPARE_WITH_TIMEOUT(runner.runningCount(), 0, processWaitMs);
+        QCoreApplication::processEvents();
+        QCOMPARE(answers.size(), 20);
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(answers.value(i), QStringList{show(u"answer "_s + QString::number(i % 10))});
+        QCOMPARE(home.runFolders(), QStringList());
+    }
+
+    // Exiting and running out of time close together still gives exactly one answer.
+    void racingTheTimeLimitStillAnswersOnce()
+    {
+        FakeToolHome home;
+        QtScheduler scheduler;
+        CLIRunner runner(scheduler, home.workRoot());
+        const QString tool = home.writeTool(u"tool", "echo quick");
+        QMap<int, QStringList> answers;
+
+        for (int i = 0; i < 20; ++i) {
+            runner.run(tool, {}, QProcessEnvironment::systemEnvironment(), std::chrono::milliseconds(i), &m_receiver,
+                       [&answers, i](std::optional<QString> reply) { answers[i].append(show(reply)); });
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(runner.runningCount(), 0, processWaitMs);
+        QCoreApplication::processEvents();
+        QCOMPARE(answers.size(), 20);
+        for (const QStringList& received : std::as_const(answers)) {
+            QCOMPARE(received.size(), 1);
+            QVERIFY2(received.first() == show(u"quick"_s) || received.first() == show(std::nullopt),
+                     qPrintable(received.first()));
+        }
+    }
+
+    void goneReceiverHearsNothing()
+    {
+        FakeToolHome home;
+        QtScheduler scheduler;
+        CLIRunner runner(scheduler, home.workRoot());
+        Replies replies;
+        auto receiver = std::make_unique<QObject>();
+
+        runner.run(home.writeTool(u"tool", "echo hello"), {}, QProcessEnvironment::systemEnvironment(), 10s,
+                   receiver.get(), replies.handler());
+        receiver.reset();
+
+        QTRY_COMPARE_WITH_TIMEOUT(runner.runningCount(), 0, processWaitMs);
+        QCoreApplication::processEvents();
+        QVERIFY(replies.received.isEmpty());
+    }
+
+    void destroyingTheRunnerStopsItsTools()
+    {
+        FakeToolHome home;
+        QtScheduler scheduler;
+        Replies replies;
+        const QString tool = home.writeTool(u"tool", R"(trap 'kill $!; touch "$RECORD/terminated"; exit 0' TERM
+sleep 30 &
+touch "$RECORD/started"
+wait)");
+        {
+            CLIRunner runner(scheduler, home.workRoot());
+            runner.run(tool, {}, QProcessEnvironment::systemEnvironment(), 10s, &m_receiver, replies.handler());
+            QTRY_VERIFY_WITH_TIMEOUT(home.hasRecord(u"started"), processWaitMs);
+        }
+
+        QVERIFY(home.hasRecord(u"terminated"));
+        QCOMPARE(home.runFolders(), QStringList());
+        QCoreApplication::processEvents();
+        QVERIFY(replies.received.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCLIRunner)
+#include "tst_cli_runner.moc"
