@@ -42,18 +42,19 @@ class TestCLIRunner : public QObject
 
     QObject m_receiver;
 
-    // Runs one tool to its end (answered and exited) and returns what it answered.
-    std::optional<QString> runToEnd(CLIRunner& runner, const QString& program, const QStringList& arguments = {},
-                                    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+    // Runs one tool to its end (answered and exited) and shows what it answered, or what
+    // went wrong with the run.
+    QString runToEnd(CLIRunner& runner, const QString& program, const QStringList& arguments = {},
+                     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         Replies replies;
         runner.run(program, arguments, environment, 10s, &m_receiver, replies.handler());
         if (!QTest::qWaitFor([&] { return !replies.received.isEmpty() && runner.runningCount() == 0; }, processWaitMs))
-            qFatal("the tool did not finish");
+            return u"<the run did not end>"_s;
         QCoreApplication::processEvents();
         if (replies.received.size() != 1)
-            qFatal("the run answered %d times", int(replies.received.size()));
-        return replies.received.first();
+            return u"<answered %1 times>"_s.arg(replies.received.size());
+        return show(replies.received.first());
     }
 
 private Q_SLOTS:
@@ -94,7 +95,7 @@ private Q_SLOTS:
         QtScheduler scheduler;
         CLIRunner runner(scheduler, home.workRoot());
 
-        QCOMPARE(show(runToEnd(runner, home.writeTool(u"tool", body))), expected);
+        QCOMPARE(runToEnd(runner, home.writeTool(u"tool", body)), expected);
     }
 
     void outputCap_data()
@@ -116,7 +117,7 @@ private Q_SLOTS:
         QtScheduler scheduler;
         CLIRunner runner(scheduler, home.workRoot(), 10);
 
-        QCOMPARE(show(runToEnd(runner, home.writeTool(u"tool", body))), expected);
+        QCOMPARE(runToEnd(runner, home.writeTool(u"tool", body)), expected);
     }
 
     void floodIsCutOff_data()
@@ -163,7 +164,7 @@ private Q_SLOTS:
         const QString tool = home.writeTool(u"tool", R"(for a in "$@"; do printf '%s\0' "$a"; done > "$RECORD/args"
 echo done)");
 
-        QCOMPARE(show(runToEnd(runner, tool, arguments)), show(u"done"_s));
+        QCOMPARE(runToEnd(runner, tool, arguments), show(u"done"_s));
 
         QStringList received = QString::fromUtf8(home.record(u"args")).split(u'\0');
         QCOMPARE(received.takeLast(), QString()); // after the last terminator
@@ -181,7 +182,7 @@ echo done)");
         const QString tool =
             home.writeTool(u"tool", R"(printf '%s|%s|%s' "$PATH" "$QUILBY_TEST_VALUE" "${LANG-unset}")");
 
-        QCOMPARE(show(runToEnd(runner, tool, {}, environment)), show(u"/nowhere|given|unset"_s));
+        QCOMPARE(runToEnd(runner, tool, {}, environment), show(u"/nowhere|given|unset"_s));
     }
 
     void runsInAFreshPrivateFolder()
@@ -194,7 +195,9 @@ stat -c %a .
 ls -A | wc -l
 mkdir left-behind && touch left-behind/file)");
 
-        const QStringList lines = runToEnd(runner, tool).value_or(QString()).split(u'\n');
+        const QString shown = runToEnd(runner, tool);
+        QVERIFY2(shown.startsWith(u"reply: "_s), qPrintable(shown));
+        const QStringList lines = shown.sliced(7).split(u'\n');
         QCOMPARE(lines.size(), 3);
         QCOMPARE(QFileInfo(QFileInfo(lines.at(0)).absolutePath()).canonicalFilePath(),
                  QFileInfo(home.workRoot()).canonicalFilePath());
@@ -204,9 +207,9 @@ mkdir left-behind && touch left-behind/file)");
         QCOMPARE(home.runFolders(), QStringList());
 
         // The next run starts empty again, somewhere else.
-        const QStringList next = runToEnd(runner, tool).value_or(QString()).split(u'\n');
+        const QStringList next = runToEnd(runner, tool).split(u'\n');
         QCOMPARE(next.value(2).trimmed(), u"0"_s);
-        QVERIFY(next.value(0) != lines.at(0));
+        QVERIFY(next.value(0) != shown.split(u'\n').at(0));
     }
 
     void timeLimitAnswersNothingAndDropsLateOutput()
