@@ -1,13 +1,14 @@
 #include "CLIAIJudge.h"
 
-#include <QFileInfo>
-#include <QPointer>
-#include <QProcessEnvironment>
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <type_traits>
 #include <utility>
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcessEnvironment>
 
 #include "VerdictReply.h"
 

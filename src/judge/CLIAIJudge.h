@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QDir>
 #include <functional>
 #include <optional>
 #include <type_traits>
+
+#include <QDir>
 
 #include "AIJudge.h"
 #include "CLIRunner.h"

@@ -1,12 +1,13 @@
 #include "CLIRunner.h"
 
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
-#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

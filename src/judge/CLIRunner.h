@@ -1,12 +1,13 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-#include <memory>
-#include <optional>
-#include <vector>
 
 #include "ResumeBox.h"
 #include "Scheduler.h"

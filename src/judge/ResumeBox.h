@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QPointer>
-#include <QString>
 #include <functional>
 #include <optional>
+
+#include <QPointer>
+#include <QString>
 
 // The once-only guard of one tool run. A run can end in several ways (the tool exits, the
 // time limit passes, the tool cannot be started, its output grows past the cap), sometimes

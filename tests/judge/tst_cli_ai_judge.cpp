@@ -1,9 +1,10 @@
+#include <chrono>
+#include <memory>
+
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QTest>
-#include <chrono>
-#include <memory>
 
 #include "CLIAIJudge.h"
 #include "FakeToolHome.h"

@@ -1,10 +1,11 @@
+#include <chrono>
+#include <memory>
+#include <optional>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTest>
-#include <chrono>
-#include <memory>
-#include <optional>
 
 #include "CLIRunner.h"
 #include "FakeToolHome.h"
