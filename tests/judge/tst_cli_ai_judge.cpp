@@ -436,7 +436,8 @@ echo 'Open the failing test first.')");
         QCOMPARE(home.runFolders(), QStringList());
     }
 
-    void fallbacks_data()
+    // What the tool says, parsed or passed on; and when it says nothing useful, the fallback.
+    void answers_data()
     {
         QTest::addColumn<Operation>("operation");
         QTest::addColumn<AIBackend>("backend");
@@ -474,9 +475,31 @@ echo 'Open the failing test first.')");
         QTest::newRow("nudge, tool fails") << Operation::nudge << AIBackend::agyCLI << agy << fails << nudge;
         QTest::newRow("nudge, garbled output")
             << Operation::nudge << AIBackend::claudeCLI << claude << garbled << nudge;
+
+        QTest::newRow("app reason approved after a remark")
+            << app << AIBackend::claudeCLI << claude
+            << QByteArray(R"(printf 'Thinking it over.\n  approve:   Go read those docs  \n')")
+            << u"approved: Go read those docs"_s;
+        QTest::newRow("app reason denied")
+            << app << AIBackend::agyCLI << agy << QByteArray(R"(printf 'DENY: Not now\nAPPROVE: Fine\n')")
+            << u"denied: Not now"_s;
+        QTest::newRow("app reason without a prefix")
+            << app << AIBackend::claudeCLI << claude << QByteArray("echo 'Seems reasonable.'")
+            << u"approved: Seems reasonable."_s;
+        QTest::newRow("browser tab without a prefix")
+            << tab << AIBackend::claudeCLI << claude << QByteArray("echo 'Seems reasonable.'")
+            << u"denied: Seems reasonable."_s;
+        QTest::newRow("browser tab approved")
+            << tab << AIBackend::opencodeCLI << opencode << QByteArray("echo 'APPROVE:'") << u"approved: "_s;
+        QTest::newRow("recap, unchanged") << Operation::recap << AIBackend::claudeCLI << claude
+                                          << QByteArray(R"(printf '\n  Solid sprint.\nNext: **tests**.  \n')")
+                                          << u"Solid sprint.\nNext: **tests**."_s;
+        QTest::newRow("nudge, unchanged")
+            << Operation::nudge << AIBackend::agyCLI << agy << QByteArray("echo 'DENY: open parser.cpp now'")
+            << u"DENY: open parser.cpp now"_s;
     }
 
-    void fallbacks()
+    void answers()
     {
         QFETCH(Operation, operation);
         QFETCH(AIBackend, backend);
@@ -532,46 +555,6 @@ echo 'Open the failing test first.')");
         // The tool goes on its way out, and its folder with it.
         QTRY_COMPARE_WITH_TIMEOUT(home.runFolders(), QStringList(), processWaitMs);
         QCOMPARE(answers.size(), 1);
-    }
-
-    void toolReplies_data()
-    {
-        QTest::addColumn<Operation>("operation");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("expected");
-
-        QTest::newRow("app reason approved after a remark")
-            << Operation::appReason << QByteArray(R"(printf 'Thinking it over.\n  approve:   Go read those docs  \n')")
-            << u"approved: Go read those docs"_s;
-        QTest::newRow("app reason denied")
-            << Operation::appReason << QByteArray(R"(printf 'DENY: Not now\nAPPROVE: Fine\n')") << u"denied: Not now"_s;
-        QTest::newRow("app reason without a prefix")
-            << Operation::appReason << QByteArray("echo 'Seems reasonable.'") << u"approved: Seems reasonable."_s;
-        QTest::newRow("browser tab without a prefix")
-            << Operation::browserTab << QByteArray("echo 'Seems reasonable.'") << u"denied: Seems reasonable."_s;
-        QTest::newRow("browser tab approved")
-            << Operation::browserTab << QByteArray("echo 'APPROVE:'") << u"approved: "_s;
-        QTest::newRow("recap, unchanged")
-            << Operation::recap << QByteArray(R"(printf '\n  Solid sprint.\nNext: **tests**.  \n')")
-            << u"Solid sprint.\nNext: **tests**."_s;
-        QTest::newRow("nudge, unchanged")
-            << Operation::nudge << QByteArray("echo 'DENY: open parser.cpp now'") << u"DENY: open parser.cpp now"_s;
-    }
-
-    void toolReplies()
-    {
-        QFETCH(Operation, operation);
-        QFETCH(QByteArray, body);
-        QFETCH(QString, expected);
-        FakeToolHome home;
-        home.writeTool(toolPath(AIBackend::claudeCLI), body);
-        QtScheduler scheduler;
-        CLIAIJudge judge(scheduler, home.folders(), home.workRoot());
-        QStringList answers;
-
-        ask(judge, operation, AIBackend::claudeCLI, &m_receiver, &answers);
-
-        QTRY_COMPARE_WITH_TIMEOUT(answers, QStringList{expected}, processWaitMs);
     }
 
     void goneReceiverHearsNothing_data()
