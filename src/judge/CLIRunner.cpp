@@ -81,7 +81,12 @@ void CLIRunner::run(const QString& program, const QStringList& arguments, const 
     QProcess* process = run->process;
     process->setProgram(program);
     process->setArguments(arguments);
-    process->setProcessEnvironment(environment);
+    // PWD follows the private folder too: a tool that trusts it over getcwd() must not
+    // find its way back into Quilby's own folder.
+    QProcessEnvironment childEnvironment = environment;
+    if (childEnvironment.contains(u"PWD"_s))
+        childEnvironment.insert(u"PWD"_s, run->folder->path());
+    process->setProcessEnvironment(childEnvironment);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setWorkingDirectory(run->folder->path());
     m_runs.push_back(std::move(owned));

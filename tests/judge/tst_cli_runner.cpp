@@ -213,6 +213,22 @@ mkdir left-behind && touch left-behind/file)");
         QVERIFY(next.value(0) != shown.split(u'\n').at(0));
     }
 
+    void pwdNamesThePrivateFolder()
+    {
+        FakeToolHome home;
+        QtScheduler scheduler;
+        CLIRunner runner(scheduler, home.workRoot());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"PWD"_s, QDir::currentPath());
+        // The environment the tool was started with, before its shell corrects PWD itself.
+        const QString tool = home.writeTool(u"tool", R"(tr '\0' '\n' < /proc/$$/environ | grep '^PWD=' | cut -c5-
+pwd)");
+
+        const QStringList lines = runToEnd(runner, tool, {}, environment).sliced(7).split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0), lines.at(1));
+    }
+
     void timeLimitAnswersNothingAndDropsLateOutput()
     {
         FakeToolHome home;
