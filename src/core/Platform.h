@@ -1,13 +1,17 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <optional>
 
 #include "AppIcon.h"
+#include "FrontmostApplication.h"
 #include "InstalledAppOption.h"
+#include "ScreenReader.h"
 
 // What the session core needs from the desktop it runs on. Applications are named by
 // bundle identifier (on Linux, the desktop-file ID); an application's location is where
@@ -47,4 +51,26 @@ public:
     [[nodiscard]] virtual QSet<QString> companionBundleIDs() const = 0;
 
     virtual void beep() = 0;
+
+    // Sensing. The application in front now, if any.
+    [[nodiscard]] virtual std::optional<FrontmostApplication> frontmostApplication() = 0;
+    // The title of the window in front, if the desktop reports one.
+    [[nodiscard]] virtual std::optional<QString> focusedWindowTitle() = 0;
+    // A reader of windows and their pixels for one capture on a worker thread, or null
+    // when this desktop cannot be read.
+    [[nodiscard]] virtual std::unique_ptr<ScreenReader> openScreenReader() = 0;
+
+    // Permissions, read afresh on every call: whether window titles can be read, and
+    // whether the screen may be captured.
+    [[nodiscard]] virtual bool canReadWindowTitles() = 0;
+    [[nodiscard]] virtual bool canCaptureScreen() = 0;
+    enum class PermissionPage { windowTitles, screenCapture, automation };
+    // Opens the desktop's settings page where the user grants this permission, where the
+    // desktop has one.
+    virtual void openPermissionSettings(PermissionPage page) = 0;
+
+Q_SIGNALS:
+    // Another application came to the front. Emitted once per change, never for the
+    // moments in between when nothing is in front.
+    void applicationActivated(const FrontmostApplication& application);
 };

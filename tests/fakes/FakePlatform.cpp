@@ -2,6 +2,33 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Answers from copies of what the test set up, so a worker thread reads nothing shared.
+class FakeScreenReader final : public ScreenReader
+{
+public:
+    FakeScreenReader(QList<Window> windows, QHash<quint64, Pixels> pixels)
+        : m_windows(std::move(windows)), m_pixels(std::move(pixels))
+    {
+    }
+
+    QList<Window> windows() override { return m_windows; }
+    std::optional<Pixels> grab(quint64 window) override
+    {
+        const auto it = m_pixels.constFind(window);
+        if (it == m_pixels.cend())
+            return std::nullopt;
+        return *it;
+    }
+
+private:
+    QList<Window> m_windows;
+    QHash<quint64, Pixels> m_pixels;
+};
+
+} // namespace
+
 bool FakePlatform::record(const QString& verb, const QString& bundleID)
 {
     if (!runningBundleIDs.contains(bundleID))
@@ -46,4 +73,22 @@ AppIcon FakePlatform::applicationIcon(const QString& location)
 void FakePlatform::beep()
 {
     calls.append(u"beep"_s);
+}
+
+std::unique_ptr<ScreenReader> FakePlatform::openScreenReader()
+{
+    if (!screenWindows)
+        return nullptr;
+    return std::make_unique<FakeScreenReader>(*screenWindows, screenPixels);
+}
+
+void FakePlatform::openPermissionSettings(PermissionPage page)
+{
+    calls.append(u"settings:"_s + QString::number(int(page)));
+}
+
+void FakePlatform::bringToFront(const FrontmostApplication& application)
+{
+    frontmost = application;
+    Q_EMIT applicationActivated(application);
 }

@@ -21,8 +21,16 @@ public:
     QHash<QString, AppIcon> icons; // location -> icon
     QSet<QString> systemComponents;
     QSet<QString> companions;
+    std::optional<FrontmostApplication> frontmost;
+    std::optional<QString> windowTitle;
+    bool windowTitlesReadable = true;
+    bool screenCaptureAllowed = true;
+    // What each screen reader opened by openScreenReader() sees; null readers when unset.
+    std::optional<QList<ScreenReader::Window>> screenWindows;
+    QHash<quint64, ScreenReader::Pixels> screenPixels;
 
-    // Recorded, in call order: "activate:<id>", "hide:<id>", "quit:<id>", "open:<location>", "beep".
+    // Recorded, in call order: "activate:<id>", "hide:<id>", "quit:<id>", "open:<location>", "beep",
+    // "settings:<page number>".
     QStringList calls;
 
     bool activateRunningApplication(const QString& bundleID) override;
@@ -36,6 +44,15 @@ public:
     [[nodiscard]] QSet<QString> systemComponentBundleIDs() const override { return systemComponents; }
     [[nodiscard]] QSet<QString> companionBundleIDs() const override { return companions; }
     void beep() override;
+    [[nodiscard]] std::optional<FrontmostApplication> frontmostApplication() override { return frontmost; }
+    [[nodiscard]] std::optional<QString> focusedWindowTitle() override { return windowTitle; }
+    [[nodiscard]] std::unique_ptr<ScreenReader> openScreenReader() override;
+    [[nodiscard]] bool canReadWindowTitles() override { return windowTitlesReadable; }
+    [[nodiscard]] bool canCaptureScreen() override { return screenCaptureAllowed; }
+    void openPermissionSettings(PermissionPage page) override;
+
+    // Brings an application to the front as the desktop would, and announces it.
+    void bringToFront(const FrontmostApplication& application);
 
     [[nodiscard]] int count(const QString& call) const { return int(calls.count(call)); }
 

@@ -1,0 +1,146 @@
+#include "X11Connection.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include <QAbstractEventDispatcher>
+#include <QLoggingCategory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcX11, "quilby.x11")
+
+constexpr auto firstBackoff = 500ms;
+constexpr auto maxBackoff = 30s;
+
+constexpr std::array<const char*, std::size_t(X11Connection::Atom::count)> atomNames{
+    "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "WM_CHANGE_STATE"};
+
+} // namespace
+
+X11Connection::X11Connection(QByteArray displayName, QObject* parent)
+    : QObject(parent), m_displayName(std::move(displayName)), m_backoff(firstBackoff)
+{
+    m_reconnectTimer.setSingleShot(true);
+    connect(&m_reconnectTimer, &QTimer::timeout, this, &X11Connection::reconnect);
+}
+
+X11Connection::~X11Connection()
+{
+    close();
+}
+
+bool X11Connection::open()
+{
+    return connectOnce();
+}
+
+bool X11Connection::connectOnce()
+{
+    close();
+    int screenNumber = 0;
+    xcb_connection_t* xcb =
+        xcb_connect(m_displayName.isEmpty() ? nullptr : m_displayName.constData(), &screenNumber);
+    if (xcb_connection_has_error(xcb)) {
+        xcb_disconnect(xcb);
+        return false;
+    }
+    xcb_intern_atom_cookie_t* ewmhCookies = xcb_ewmh_init_atoms(xcb, &m_ewmh);
+    std::array<xcb_intern_atom_cookie_t, atomNames.size()> cookies{};
+    for (std::size_t i = 0; i < atomNames.size(); ++i)
+        cookies[i] = xcb_intern_atom(xcb, 0, uint16_t(std::strlen(atomNames[i])), atomNames[i]);
+    const bool ewmhReady = xcb_ewmh_init_atoms_replies(&m_ewmh, ewmhCookies, nullptr);
+    bool atomsReady = true;
+    for (std::size_t i = 0; i < atomNames.size(); ++i) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(xcb, cookies[i], nullptr);
+        atomsReady = atomsReady && reply;
+        m_atoms[i] = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+    }
+    if (!ewmhReady || !atomsReady || screenNumber >= m_ewmh.nb_screens) {
+        if (ewmhReady)
+            xcb_ewmh_connection_wipe(&m_ewmh);
+        xcb_disconnect(xcb);
+        return false;
+    }
+
+    m_xcb = xcb;
+    m_screenNumber = screenNumber;
+    m_root = m_ewmh.screens[screenNumber]->root;
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(m_xcb, m_root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(m_xcb);
+
+    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_xcb), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { readEvents(true); });
+    // Waiting for a reply can pull events off the socket into xcb's own queue, where the
+    // notifier never sees them; empty that queue whenever the loop goes idle.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        m_aboutToBlock = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            readEvents(false);
+        });
+    return true;
+}
+
+void X11Connection::close()
+{
+    if (!m_xcb)
+        return;
+    disconnect(m_aboutToBlock);
+    m_notifier->setEnabled(false);
+    m_notifier->deleteLater();
+    m_notifier = nullptr;
+    xcb_ewmh_connection_wipe(&m_ewmh);
+    xcb_disconnect(m_xcb);
+    m_xcb = nullptr;
+    m_root = XCB_NONE;
+}
+
+void X11Connection::flush()
+{
+    if (!m_xcb)
+        return;
+    xcb_flush(m_xcb);
+    checkConnection();
+}
+
+void X11Connection::readEvents(bool fromSocket)
+{
+    while (m_xcb) {
+        xcb_generic_event_t* event = fromSocket ? xcb_poll_for_event(m_xcb) : xcb_poll_for_queued_event(m_xcb);
+        if (!event)
+            break;
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (notify->window == m_root)
+                Q_EMIT rootPropertyChanged(notify->atom);
+        }
+        std::free(event);
+    }
+    checkConnection();
+}
+
+void X11Connection::checkConnection()
+{
+    if (!m_xcb || !xcb_connection_has_error(m_xcb))
+        return;
+    qCWarning(lcX11) << "Lost the connection to the X server; trying again in the background";
+    close();
+    m_backoff = firstBackoff;
+    m_reconnectTimer.start(m_backoff);
+}
+
+void X11Connection::reconnect()
+{
+    if (connectOnce()) {
+        qCInfo(lcX11) << "Connected to the X server again";
+        m_backoff = firstBackoff;
+        Q_EMIT reopened();
+        return;
+    }
+    m_backoff = std::min<std::chrono::milliseconds>(m_backoff * 2, maxBackoff);
+    m_reconnectTimer.start(m_backoff);
+}

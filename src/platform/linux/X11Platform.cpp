@@ -1,0 +1,240 @@
+#include "X11Platform.h"
+
+#include "X11ScreenReader.h"
+
+#include <algorithm>
+
+#include <xcb/xcb_icccm.h>
+
+using namespace Qt::StringLiterals;
+
+X11Platform::X11Platform(QByteArray displayName, QObject* parent)
+    : Platform(parent), m_connection(std::move(displayName)),
+      m_windows(m_connection, [this]() -> const DesktopEntryIndex& { return index(); })
+{
+    m_connection.open();
+    connect(&m_connection, &X11Connection::rootPropertyChanged, this, &X11Platform::onRootPropertyChanged);
+    connect(&m_appInfoMonitor, &AppInfoMonitor::changed, this, [this] { m_index.reset(); });
+}
+
+const DesktopEntryIndex& X11Platform::index()
+{
+    if (!m_index)
+        m_index = DesktopEntryIndex::load();
+    return *m_index;
+}
+
+void X11Platform::onRootPropertyChanged(quint32 atom)
+{
+    if (atom != m_connection.ewmh()->_NET_ACTIVE_WINDOW)
+        return;
+    // Some window managers clear the active window for a moment between two switches.
+    const xcb_window_t active = m_windows.activeWindow();
+    if (active == XCB_NONE)
+        return;
+    const std::optional<X11Windows::Window> window = m_windows.inspect(active);
+    if (!window)
+        return;
+    const QString key = window->application.bundleID.isEmpty() ? u"window:"_s + QString::number(window->id)
+                                                                : window->application.bundleID;
+    if (key == m_frontKey)
+        return;
+    m_frontKey = key;
+    Q_EMIT applicationActivated(window->application);
+}
+
+QList<X11Windows::Window> X11Platform::applicationWindows(const QString& bundleID)
+{
+    if (bundleID.isEmpty())
+        return {};
+    const QList<X11Windows::Window> all = m_windows.inspect(m_windows.clientList());
+    const auto first = std::find_if(all.cbegin(), all.cend(), [&](const X11Windows::Window& window) {
+        return window.application.bundleID == bundleID;
+    });
+    if (first == all.cend())
+        return {};
+    QList<X11Windows::Window> windows;
+    std::copy_if(all.cbegin(), all.cend(), std::back_inserter(windows), [&](const X11Windows::Window& window) {
+        return window.application.bundleID == bundleID &&
+               window.application.processID == first->application.processID;
+    });
+    return windows;
+}
+
+bool X11Platform::activateRunningApplication(const QString& bundleID)
+{
+    QList<X11Windows::Window> windows = applicationWindows(bundleID);
+    if (windows.isEmpty())
+        return false;
+    // Raise every window of the application, bottom first, so the one the user used last
+    // ends on top and focused.
+    const QList<xcb_window_t> stacking = m_windows.stackingOrder();
+    std::stable_sort(windows.begin(), windows.end(), [&](const X11Windows::Window& a, const X11Windows::Window& b) {
+        return stacking.indexOf(a.id) < stacking.indexOf(b.id);
+    });
+    const std::optional<quint32> targetDesktop = windows.last().desktop;
+    const bool onEveryDesktop = !targetDesktop || *targetDesktop == X11Windows::allDesktops;
+    xcb_ewmh_connection_t* ewmh = m_connection.ewmh();
+    const int screen = m_connection.screenNumber();
+    if (!onEveryDesktop && m_windows.currentDesktop() != targetDesktop)
+        xcb_ewmh_request_change_current_desktop(ewmh, screen, *targetDesktop, XCB_CURRENT_TIME);
+    for (const X11Windows::Window& window : std::as_const(windows)) {
+        const bool visibleThere =
+            !window.desktop || *window.desktop == X11Windows::allDesktops || window.desktop == targetDesktop;
+        if (visibleThere)
+            xcb_ewmh_request_change_active_window(ewmh, screen, window.id, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
+                                                  XCB_CURRENT_TIME, XCB_NONE);
+    }
+    m_connection.flush();
+    return true;
+}
+
+bool X11Platform::hideRunningApplication(const QString& bundleID)
+{
+    const QList<X11Windows::Window> windows = applicationWindows(bundleID);
+    if (windows.isEmpty())
+        return false;
+    for (const X11Windows::Window& window : windows) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window.id;
+        message.type = m_connection.atom(X11Connection::Atom::wmChangeState);
+        message.data.data32[0] = XCB_ICCCM_WM_STATE_ICONIC;
+        xcb_send_event(m_connection.xcb(), 0, m_connection.root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+    }
+    m_connection.flush();
+    return true;
+}
+
+bool X11Platform::quitRunningApplication(const QString& bundleID)
+{
+    const QList<X11Windows::Window> windows = applicationWindows(bundleID);
+    if (windows.isEmpty())
+        return false;
+    // Each window is asked to close, as its own close button would; the application may
+    // ask the user about unsaved work. Nothing is ever killed.
+    for (const X11Windows::Window& window : windows)
+        xcb_ewmh_request_close_window(m_connection.ewmh(), m_connection.screenNumber(), window.id, XCB_CURRENT_TIME,
+                                      XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+    m_connection.flush();
+    return true;
+}
+
+std::optional<QString> X11Platform::applicationLocation(const QString& bundleID)
+{
+    const DesktopEntryIndex::Entry* entry = index().find(bundleID);
+    if (!entry)
+        return std::nullopt;
+    return entry->path;
+}
+
+void X11Platform::openApplication(const QString& location)
+{
+    DesktopEntryIndex::launch(location);
+}
+
+QList<InstalledAppOption> X11Platform::installedApplications()
+{
+    // Listing reads the folders afresh; matching windows uses the same picture from now on.
+    m_index = DesktopEntryIndex::load();
+    QList<InstalledAppOption> options;
+    for (const DesktopEntryIndex::Entry& entry : m_index->entries()) {
+        if (entry.shown)
+            options.append(InstalledAppOption{entry.id, entry.name, entry.path});
+    }
+    return options;
+}
+
+QList<InstalledAppOption> X11Platform::runningApplications()
+{
+    QList<InstalledAppOption> options;
+    QSet<QString> seen;
+    for (const X11Windows::Window& window : m_windows.inspect(m_windows.clientList())) {
+        const FrontmostApplication& app = window.application;
+        if (!window.regular || window.location.isEmpty() || app.name.isEmpty() || seen.contains(app.bundleID))
+            continue;
+        seen.insert(app.bundleID);
+        options.append(InstalledAppOption{app.bundleID, app.name, window.location});
+    }
+    return options;
+}
+
+AppIcon X11Platform::applicationIcon(const QString& location)
+{
+    return DesktopEntryIndex::icon(location);
+}
+
+QSet<QString> X11Platform::systemComponentBundleIDs() const
+{
+    return {X11Windows::desktopWindowID, X11Windows::dockWindowID, X11Windows::notificationWindowID};
+}
+
+QSet<QString> X11Platform::companionBundleIDs() const
+{
+    // Desktop-file IDs of the terminals and editors an AI coding tool runs in, and the
+    // WM_CLASS classes they go by where no entry is installed.
+    return {u"org.gnome.Terminal"_s,
+            u"org.gnome.Console"_s,
+            u"org.kde.konsole"_s,
+            u"com.mitchellh.ghostty"_s,
+            u"dev.warp.Warp"_s,
+            u"kitty"_s,
+            u"Alacritty"_s,
+            u"org.wezfurlong.wezterm"_s,
+            u"debian-xterm"_s,
+            u"debian-uxterm"_s,
+            u"xterm"_s,
+            u"XTerm"_s,
+            u"UXTerm"_s,
+            u"code"_s,
+            u"Code"_s,
+            u"cursor"_s,
+            u"Cursor"_s};
+}
+
+void X11Platform::beep()
+{
+    if (!m_connection.isOpen())
+        return;
+    xcb_bell(m_connection.xcb(), 0);
+    m_connection.flush();
+}
+
+std::optional<FrontmostApplication> X11Platform::frontmostApplication()
+{
+    const std::optional<X11Windows::Window> window = m_windows.inspect(m_windows.activeWindow());
+    if (!window)
+        return std::nullopt;
+    return window->application;
+}
+
+std::optional<QString> X11Platform::focusedWindowTitle()
+{
+    return m_windows.title(m_windows.activeWindow());
+}
+
+std::unique_ptr<ScreenReader> X11Platform::openScreenReader()
+{
+    if (!m_connection.isOpen())
+        return nullptr;
+    return std::make_unique<X11ScreenReader>(m_connection.displayName());
+}
+
+bool X11Platform::canReadWindowTitles()
+{
+    return m_windows.windowManagerAnswers();
+}
+
+bool X11Platform::canCaptureScreen()
+{
+    // Any client of an X server may read the screen.
+    return m_connection.isOpen();
+}
+
+void X11Platform::openPermissionSettings(PermissionPage)
+{
+    // X11 has no such settings: nothing is ever withheld that a page could grant.
+}

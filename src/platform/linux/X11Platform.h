@@ -1,0 +1,60 @@
+#pragma once
+
+#include "AppInfoMonitor.h"
+#include "DesktopEntryIndex.h"
+#include "Platform.h"
+#include "X11Connection.h"
+#include "X11Windows.h"
+
+#include <optional>
+
+#include <QByteArray>
+
+// The desktop as an X11 window manager that speaks EWMH shows it, with applications named
+// by their desktop entries.
+class X11Platform final : public Platform
+{
+    Q_OBJECT
+
+public:
+    // Connects to the display (an empty name means $DISPLAY); see isConnected().
+    explicit X11Platform(QByteArray displayName = {}, QObject* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(X11Platform)
+
+    // False when the display could not be reached at creation; a connection lost later is
+    // opened again by itself.
+    [[nodiscard]] bool isConnected() const { return m_connection.isOpen(); }
+
+    bool activateRunningApplication(const QString& bundleID) override;
+    bool hideRunningApplication(const QString& bundleID) override;
+    bool quitRunningApplication(const QString& bundleID) override;
+    [[nodiscard]] std::optional<QString> applicationLocation(const QString& bundleID) override;
+    void openApplication(const QString& location) override;
+    [[nodiscard]] QList<InstalledAppOption> installedApplications() override;
+    [[nodiscard]] QList<InstalledAppOption> runningApplications() override;
+    [[nodiscard]] AppIcon applicationIcon(const QString& location) override;
+    [[nodiscard]] QSet<QString> systemComponentBundleIDs() const override;
+    [[nodiscard]] QSet<QString> companionBundleIDs() const override;
+    void beep() override;
+    [[nodiscard]] std::optional<FrontmostApplication> frontmostApplication() override;
+    [[nodiscard]] std::optional<QString> focusedWindowTitle() override;
+    [[nodiscard]] std::unique_ptr<ScreenReader> openScreenReader() override;
+    [[nodiscard]] bool canReadWindowTitles() override;
+    [[nodiscard]] bool canCaptureScreen() override;
+    void openPermissionSettings(PermissionPage page) override;
+
+private:
+    const DesktopEntryIndex& index();
+    void onRootPropertyChanged(quint32 atom);
+    // The windows of the first running application with this identifier: the windows with
+    // its identifier and the process of the first of them, oldest first.
+    [[nodiscard]] QList<X11Windows::Window> applicationWindows(const QString& bundleID);
+
+    X11Connection m_connection;
+    X11Windows m_windows;
+    AppInfoMonitor m_appInfoMonitor;
+    std::optional<DesktopEntryIndex> m_index;
+    // Which application was last reported in front, so that switching between windows of
+    // one application, or the moment of no active window in between, reports nothing.
+    QString m_frontKey;
+};

@@ -1,0 +1,229 @@
+#include "X11Windows.h"
+
+#include "BoundedText.h"
+#include "ProductInfo.h"
+#include "X11Connection.h"
+#include "XcbProperty.h"
+
+#include <array>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSysInfo>
+
+using namespace Qt::StringLiterals;
+
+const QString X11Windows::desktopWindowID = u"app.quilby.system.desktop"_s;
+const QString X11Windows::dockWindowID = u"app.quilby.system.dock"_s;
+const QString X11Windows::notificationWindowID = u"app.quilby.system.notification"_s;
+
+namespace {
+
+// Room for the cut at BoundedText::maxBytes to see where the character at the limit starts.
+constexpr quint32 textBytes = BoundedText::maxBytes + 4;
+constexpr quint32 maxWindows = 4096;
+
+enum Query { wmClass, gtkApplicationID, kdeDesktopFile, pid, clientMachine, windowType, state, desktop, queryCount };
+
+QString textOf(const xcb_get_property_reply_t* reply, xcb_atom_t latin1Type)
+{
+    const QByteArrayView bytes = XcbProperty::bytes(reply);
+    return reply && reply->type == latin1Type ? BoundedText::fromLatin1(bytes) : BoundedText::fromUtf8(bytes);
+}
+
+std::optional<quint32> firstValue(const xcb_get_property_reply_t* reply)
+{
+    const QList<quint32> values = XcbProperty::values(reply);
+    if (values.isEmpty())
+        return std::nullopt;
+    return values.first();
+}
+
+QString executableOf(qint64 processID)
+{
+    if (processID <= 0)
+        return {};
+    return QFile::symLinkTarget(u"/proc/"_s + QString::number(processID) + u"/exe"_s);
+}
+
+} // namespace
+
+X11Windows::X11Windows(X11Connection& connection, std::function<const DesktopEntryIndex&()> index)
+    : m_connection(connection), m_index(std::move(index))
+{
+}
+
+QList<quint32> X11Windows::rootValues(xcb_atom_t atom, quint32 maxValues)
+{
+    if (!m_connection.isOpen())
+        return {};
+    xcb_connection_t* xcb = m_connection.xcb();
+    const auto reply = XcbProperty::reply(xcb, XcbProperty::request(xcb, m_connection.root(), atom, maxValues * 4));
+    return XcbProperty::values(reply.get());
+}
+
+xcb_window_t X11Windows::activeWindow()
+{
+    if (!m_connection.isOpen())
+        return XCB_NONE;
+    const QList<quint32> values = rootValues(m_connection.ewmh()->_NET_ACTIVE_WINDOW, 1);
+    return values.isEmpty() ? XCB_NONE : values.first();
+}
+
+QList<xcb_window_t> X11Windows::clientList()
+{
+    if (!m_connection.isOpen())
+        return {};
+    return rootValues(m_connection.ewmh()->_NET_CLIENT_LIST, maxWindows);
+}
+
+QList<xcb_window_t> X11Windows::stackingOrder()
+{
+    if (!m_connection.isOpen())
+        return {};
+    return rootValues(m_connection.ewmh()->_NET_CLIENT_LIST_STACKING, maxWindows);
+}
+
+std::optional<quint32> X11Windows::currentDesktop()
+{
+    if (!m_connection.isOpen())
+        return std::nullopt;
+    const QList<quint32> values = rootValues(m_connection.ewmh()->_NET_CURRENT_DESKTOP, 1);
+    if (values.isEmpty())
+        return std::nullopt;
+    return values.first();
+}
+
+bool X11Windows::windowManagerAnswers()
+{
+    if (!m_connection.isOpen())
+        return false;
+    // The window manager names a window of its own on the root, and that window names itself.
+    const xcb_atom_t check = m_connection.ewmh()->_NET_SUPPORTING_WM_CHECK;
+    const QList<quint32> onRoot = rootValues(check, 1);
+    if (onRoot.isEmpty() || onRoot.first() == XCB_NONE)
+        return false;
+    xcb_connection_t* xcb = m_connection.xcb();
+    const auto reply = XcbProperty::reply(xcb, XcbProperty::request(xcb, onRoot.first(), check, 4));
+    const QList<quint32> onChild = XcbProperty::values(reply.get());
+    return !onChild.isEmpty() && onChild.first() == onRoot.first();
+}
+
+std::optional<X11Windows::Window> X11Windows::inspect(xcb_window_t window)
+{
+    if (window == XCB_NONE)
+        return std::nullopt;
+    QList<Window> windows = inspect(QList<xcb_window_t>{window});
+    if (windows.isEmpty())
+        return std::nullopt;
+    return windows.takeFirst();
+}
+
+QList<X11Windows::Window> X11Windows::inspect(const QList<xcb_window_t>& windows)
+{
+    if (!m_connection.isOpen())
+        return {};
+    xcb_connection_t* xcb = m_connection.xcb();
+    xcb_ewmh_connection_t* ewmh = m_connection.ewmh();
+    const std::array<std::pair<xcb_atom_t, quint32>, queryCount> queries{{
+        {XCB_ATOM_WM_CLASS, 2 * textBytes},
+        {m_connection.atom(X11Connection::Atom::gtkApplicationID), textBytes},
+        {m_connection.atom(X11Connection::Atom::kdeDesktopFile), textBytes},
+        {ewmh->_NET_WM_PID, 4},
+        {XCB_ATOM_WM_CLIENT_MACHINE, 256},
+        {ewmh->_NET_WM_WINDOW_TYPE, 64 * 4},
+        {ewmh->_NET_WM_STATE, 64 * 4},
+        {ewmh->_NET_WM_DESKTOP, 4},
+    }};
+    QList<std::array<xcb_get_property_cookie_t, queryCount>> cookies(windows.size());
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        for (std::size_t q = 0; q < queryCount; ++q)
+            cookies[i][q] = XcbProperty::request(xcb, windows.at(i), queries[q].first, queries[q].second);
+    }
+
+    const QString hostName = QSysInfo::machineHostName();
+    const qint64 ownProcessID = QCoreApplication::applicationPid();
+    const DesktopEntryIndex& index = m_index();
+    QList<Window> result;
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        std::array<XcbProperty::Reply<xcb_get_property_reply_t>, queryCount> replies;
+        for (std::size_t q = 0; q < queryCount; ++q)
+            replies[q] = XcbProperty::reply(xcb, cookies[i][q]);
+        // Every read of a window that is gone fails; one that exists answers, if only with "none".
+        if (!replies[wmClass])
+            continue;
+
+        Window window;
+        window.id = windows.at(i);
+        window.desktop = firstValue(replies[desktop].get());
+
+        // WM_CLASS holds the instance and the class, each ended by a NUL.
+        const QByteArrayView classBytes = XcbProperty::bytes(replies[wmClass].get());
+        const qsizetype split = classBytes.indexOf('\0');
+        DesktopEntryIndex::WindowIdentity identity;
+        identity.wmInstance = textOf(replies[wmClass].get(), XCB_ATOM_STRING);
+        if (split >= 0) {
+            xcb_get_property_reply_t* reply = replies[wmClass].get();
+            identity.wmClass = reply->type == XCB_ATOM_STRING ? BoundedText::fromLatin1(classBytes.sliced(split + 1))
+                                                              : BoundedText::fromUtf8(classBytes.sliced(split + 1));
+        }
+        identity.gtkApplicationID = textOf(replies[gtkApplicationID].get(), XCB_ATOM_STRING);
+        identity.kdeDesktopFile = textOf(replies[kdeDesktopFile].get(), XCB_ATOM_STRING);
+
+        // A process identifier only means something for a window of a program on this machine.
+        const QString machine = textOf(replies[clientMachine].get(), XCB_ATOM_STRING);
+        const bool local = machine.isEmpty() || machine == hostName;
+        window.application.processID = local ? firstValue(replies[pid].get()).value_or(0) : 0;
+
+        if (window.application.processID == ownProcessID) {
+            window.application.name = u"Quilby"_s;
+            window.application.bundleID = ProductInfo::bundleID;
+            result.append(std::move(window));
+            continue;
+        }
+
+        identity.executable = executableOf(window.application.processID);
+        if (const DesktopEntryIndex::Entry* entry = index.match(identity)) {
+            window.application.name = entry->name;
+            window.application.bundleID = entry->id;
+            window.location = entry->path;
+        } else {
+            window.application.name = identity.wmClass;
+            window.application.bundleID = identity.wmClass;
+        }
+
+        QString componentID;
+        for (const quint32 type : XcbProperty::values(replies[windowType].get())) {
+            if (type == ewmh->_NET_WM_WINDOW_TYPE_DESKTOP)
+                componentID = desktopWindowID;
+            else if (type == ewmh->_NET_WM_WINDOW_TYPE_DOCK)
+                componentID = dockWindowID;
+            else if (type == ewmh->_NET_WM_WINDOW_TYPE_NOTIFICATION)
+                componentID = notificationWindowID;
+            if (!componentID.isEmpty())
+                break;
+        }
+        if (!componentID.isEmpty())
+            window.application.bundleID = componentID;
+        const bool skipsTaskbar = XcbProperty::values(replies[state].get()).contains(ewmh->_NET_WM_STATE_SKIP_TASKBAR);
+        window.regular = componentID.isEmpty() && !skipsTaskbar;
+        result.append(std::move(window));
+    }
+    return result;
+}
+
+std::optional<QString> X11Windows::title(xcb_window_t window)
+{
+    if (!m_connection.isOpen() || window == XCB_NONE)
+        return std::nullopt;
+    xcb_connection_t* xcb = m_connection.xcb();
+    const auto netName = XcbProperty::request(xcb, window, m_connection.ewmh()->_NET_WM_NAME, textBytes);
+    const auto wmName = XcbProperty::request(xcb, window, XCB_ATOM_WM_NAME, textBytes);
+    const auto netReply = XcbProperty::reply(xcb, netName);
+    const auto wmReply = XcbProperty::reply(xcb, wmName);
+    if (!netReply && !wmReply)
+        return std::nullopt;
+    const QString name = BoundedText::fromUtf8(XcbProperty::bytes(netReply.get()));
+    // Old clients such as xterm only set WM_NAME, in Latin-1 or in UTF-8.
+    return name.isEmpty() ? textOf(wmReply.get(), XCB_ATOM_STRING) : name;
+}
