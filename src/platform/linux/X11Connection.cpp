@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <QAbstractEventDispatcher>
 #include <QLoggingCategory>
 
 using namespace std::chrono_literals;
@@ -76,12 +75,6 @@ bool X11Connection::connectOnce()
 
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_xcb), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] { readEvents(true); });
-    // Waiting for a reply can pull events off the socket into xcb's own queue, where the
-    // notifier never sees them; empty that queue whenever the loop goes idle.
-    if (auto* dispatcher = QAbstractEventDispatcher::instance())
-        m_aboutToBlock = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            readEvents(false);
-        });
     return true;
 }
 
@@ -89,7 +82,6 @@ void X11Connection::close()
 {
     if (!m_xcb)
         return;
-    disconnect(m_aboutToBlock);
     m_notifier->setEnabled(false);
     m_notifier->deleteLater();
     m_notifier = nullptr;
@@ -105,6 +97,20 @@ void X11Connection::flush()
         return;
     xcb_flush(m_xcb);
     checkConnection();
+}
+
+void X11Connection::readQueuedEventsSoon()
+{
+    if (m_queuedReadPosted)
+        return;
+    m_queuedReadPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_queuedReadPosted = false;
+            readEvents(false);
+        },
+        Qt::QueuedConnection);
 }
 
 void X11Connection::readEvents(bool fromSocket)

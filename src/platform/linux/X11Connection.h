@@ -41,6 +41,10 @@ public:
 
     // Sends what is queued and notices a connection that broke meanwhile.
     void flush();
+    // Waiting for a reply can pull events off the socket into xcb's own queue, where the
+    // socket notifier never sees them: whoever waited for a reply calls this, and those
+    // events are handled in the next turn of the event loop.
+    void readQueuedEventsSoon();
 
 Q_SIGNALS:
     // The connection is open again after a loss.
@@ -62,7 +66,7 @@ private:
     std::array<xcb_atom_t, std::size_t(Atom::count)> m_atoms{};
     // Owned as a child, since it may be dropped while it is emitting.
     QSocketNotifier* m_notifier = nullptr;
-    QMetaObject::Connection m_aboutToBlock;
+    bool m_queuedReadPosted = false;
     QTimer m_reconnectTimer;
     std::chrono::milliseconds m_backoff;
 };

@@ -59,6 +59,7 @@ QList<quint32> X11Windows::rootValues(xcb_atom_t atom, quint32 maxValues)
         return {};
     xcb_connection_t* xcb = m_connection.xcb();
     const auto reply = XcbProperty::reply(xcb, XcbProperty::request(xcb, m_connection.root(), atom, maxValues * 4));
+    m_connection.readQueuedEventsSoon();
     return XcbProperty::values(reply.get());
 }
 
@@ -105,6 +106,7 @@ bool X11Windows::windowManagerAnswers()
         return false;
     xcb_connection_t* xcb = m_connection.xcb();
     const auto reply = XcbProperty::reply(xcb, XcbProperty::request(xcb, onRoot.first(), check, 4));
+    m_connection.readQueuedEventsSoon();
     const QList<quint32> onChild = XcbProperty::values(reply.get());
     return !onChild.isEmpty() && onChild.first() == onRoot.first();
 }
@@ -149,6 +151,7 @@ QList<X11Windows::Window> X11Windows::inspect(const QList<xcb_window_t>& windows
         std::array<XcbProperty::Reply<xcb_get_property_reply_t>, queryCount> replies;
         for (std::size_t q = 0; q < queryCount; ++q)
             replies[q] = XcbProperty::reply(xcb, cookies[i][q]);
+        m_connection.readQueuedEventsSoon();
         // Every read of a window that is gone fails; one that exists answers, if only with "none".
         if (!replies[wmClass])
             continue;
@@ -221,6 +224,7 @@ std::optional<QString> X11Windows::title(xcb_window_t window)
     const auto wmName = XcbProperty::request(xcb, window, XCB_ATOM_WM_NAME, textBytes);
     const auto netReply = XcbProperty::reply(xcb, netName);
     const auto wmReply = XcbProperty::reply(xcb, wmName);
+    m_connection.readQueuedEventsSoon();
     if (!netReply && !wmReply)
         return std::nullopt;
     const QString name = BoundedText::fromUtf8(XcbProperty::bytes(netReply.get()));
