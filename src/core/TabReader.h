@@ -1,12 +1,11 @@
 #pragma once
 
-#include "BrowserTab.h"
-
+#include <QSet>
+#include <QString>
 #include <functional>
 #include <optional>
 
-#include <QSet>
-#include <QString>
+#include "BrowserTab.h"
 
 // Asks a browser for its active tab. The answer arrives later, on the main thread.
 class TabReader

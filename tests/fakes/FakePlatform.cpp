@@ -10,8 +10,7 @@ class FakeScreenReader final : public ScreenReader
 public:
     FakeScreenReader(QList<Window> windows, QHash<quint64, Pixels> pixels)
         : m_windows(std::move(windows)), m_pixels(std::move(pixels))
-    {
-    }
+    {}
 
     QList<Window> windows() override { return m_windows; }
     std::optional<Pixels> grab(quint64 window) override

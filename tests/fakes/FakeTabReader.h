@@ -1,9 +1,9 @@
 #pragma once
 
-#include "TabReader.h"
-
 #include <QList>
 #include <QStringList>
+
+#include "TabReader.h"
 
 // A tab reader whose answers the test gives by hand, one read at a time.
 class FakeTabReader final : public TabReader

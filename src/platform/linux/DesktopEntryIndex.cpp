@@ -1,12 +1,11 @@
 #include "DesktopEntryIndex.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <memory>
 
 #include <gio/gdesktopappinfo.h>
-
-#include <QDir>
-#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -16,8 +15,7 @@ struct GObjectDeleter
 {
     void operator()(gpointer object) const { g_object_unref(object); }
 };
-template<typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectDeleter>;
+template<typename T> using GObjectPtr = std::unique_ptr<T, GObjectDeleter>;
 
 struct GFreeDeleter
 {
@@ -168,8 +166,7 @@ bool DesktopEntryIndex::launch(const QString& path)
 
 QStringList DesktopEntryIndex::iconThemeSearchPaths()
 {
-    QStringList paths{QString::fromLocal8Bit(g_get_user_data_dir()) + u"/icons"_s,
-                      QDir::homePath() + u"/.icons"_s};
+    QStringList paths{QString::fromLocal8Bit(g_get_user_data_dir()) + u"/icons"_s, QDir::homePath() + u"/.icons"_s};
     for (const char* const* dir = g_get_system_data_dirs(); *dir; ++dir)
         paths.append(QString::fromLocal8Bit(*dir) + u"/icons"_s);
     return paths;

@@ -1,16 +1,15 @@
 #pragma once
 
-#include "AppIcon.h"
-
-#include <optional>
-
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
-// The desktop entries of this user's XDG data folders, as GIO reads them (first ID wins,
-// hidden entries and entries whose TryExec is missing left out, names localized), and the
+#include "AppIcon.h"
+
+// The desktop entries of this user's XDG data folders, as GIO reads them (first ID wins;
+// hidden entries and entries whose program is missing left out; names localized), and the
 // rules that tie a window to its entry. IDs drop the ".desktop" suffix: "org.gnome.Terminal".
 class DesktopEntryIndex final
 {

@@ -12,8 +12,8 @@ std::unique_ptr<Platform> createPlatform(QObject* parent)
         return std::make_unique<NullPlatform>(parent);
     // Sessions started from a console report "tty" or nothing and still run an X server.
     const QString sessionType = qEnvironmentVariable("XDG_SESSION_TYPE");
-    const bool x11Session = sessionType.isEmpty() || sessionType == u"x11"_s || sessionType == u"tty"_s ||
-                            sessionType == u"unspecified"_s;
+    const bool x11Session =
+        sessionType.isEmpty() || sessionType == u"x11"_s || sessionType == u"tty"_s || sessionType == u"unspecified"_s;
     if ((forced == u"x11"_s || x11Session) && !qEnvironmentVariableIsEmpty("DISPLAY")) {
         auto x11 = std::make_unique<X11Platform>(QByteArray(), parent);
         if (x11->isConnected())

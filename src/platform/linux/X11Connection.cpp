@@ -1,10 +1,9 @@
 #include "X11Connection.h"
 
+#include <QLoggingCategory>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-
-#include <QLoggingCategory>
 
 using namespace std::chrono_literals;
 
@@ -41,8 +40,7 @@ bool X11Connection::connectOnce()
 {
     close();
     int screenNumber = 0;
-    xcb_connection_t* xcb =
-        xcb_connect(m_displayName.isEmpty() ? nullptr : m_displayName.constData(), &screenNumber);
+    xcb_connection_t* xcb = xcb_connect(m_displayName.isEmpty() ? nullptr : m_displayName.constData(), &screenNumber);
     if (xcb_connection_has_error(xcb)) {
         xcb_disconnect(xcb);
         return false;

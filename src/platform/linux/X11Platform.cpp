@@ -1,10 +1,10 @@
 #include "X11Platform.h"
 
-#include "X11ScreenReader.h"
-
 #include <algorithm>
 
 #include <xcb/xcb_icccm.h>
+
+#include "X11ScreenReader.h"
 
 using namespace Qt::StringLiterals;
 
@@ -36,7 +36,7 @@ void X11Platform::onRootPropertyChanged(quint32 atom)
     if (!window)
         return;
     const QString key = window->application.bundleID.isEmpty() ? u"window:"_s + QString::number(window->id)
-                                                                : window->application.bundleID;
+                                                               : window->application.bundleID;
     if (key == m_frontKey)
         return;
     m_frontKey = key;
@@ -55,8 +55,7 @@ QList<X11Windows::Window> X11Platform::applicationWindows(const QString& bundleI
         return {};
     QList<X11Windows::Window> windows;
     std::copy_if(all.cbegin(), all.cend(), std::back_inserter(windows), [&](const X11Windows::Window& window) {
-        return window.application.bundleID == bundleID &&
-               window.application.processID == first->application.processID;
+        return window.application.bundleID == bundleID && window.application.processID == first->application.processID;
     });
     return windows;
 }

@@ -1,14 +1,13 @@
 #pragma once
 
+#include <QByteArray>
+#include <optional>
+
 #include "AppInfoMonitor.h"
 #include "DesktopEntryIndex.h"
 #include "Platform.h"
 #include "X11Connection.h"
 #include "X11Windows.h"
-
-#include <optional>
-
-#include <QByteArray>
 
 // The desktop as an X11 window manager that speaks EWMH shows it, with applications named
 // by their desktop entries.

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ScreenReader.h"
+#include <QByteArray>
 
 #include <xcb/xcb.h>
 
-#include <QByteArray>
+#include "ScreenReader.h"
 
 // Reads windows and pixels over a connection of its own, opened on the thread that uses
 // the reader, so a capture never shares the main thread's connection.

@@ -1,15 +1,14 @@
 #include "X11Windows.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QSysInfo>
+#include <array>
+
 #include "BoundedText.h"
 #include "ProductInfo.h"
 #include "X11Connection.h"
 #include "XcbProperty.h"
-
-#include <array>
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QSysInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -50,8 +49,7 @@ QString executableOf(qint64 processID)
 
 X11Windows::X11Windows(X11Connection& connection, std::function<const DesktopEntryIndex&()> index)
     : m_connection(connection), m_index(std::move(index))
-{
-}
+{}
 
 QList<quint32> X11Windows::rootValues(xcb_atom_t atom, quint32 maxValues)
 {

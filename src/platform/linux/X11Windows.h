@@ -1,16 +1,15 @@
 #pragma once
 
-#include "DesktopEntryIndex.h"
-#include "FrontmostApplication.h"
-
+#include <QList>
+#include <QSet>
+#include <QString>
 #include <functional>
 #include <optional>
 
 #include <xcb/xcb.h>
 
-#include <QList>
-#include <QSet>
-#include <QString>
+#include "DesktopEntryIndex.h"
+#include "FrontmostApplication.h"
 
 class X11Connection;
 

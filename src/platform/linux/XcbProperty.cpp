@@ -2,8 +2,7 @@
 
 namespace XcbProperty {
 
-xcb_get_property_cookie_t request(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t atom,
-                                  quint32 maxBytes)
+xcb_get_property_cookie_t request(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t atom, quint32 maxBytes)
 {
     return xcb_get_property(connection, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, (maxBytes + 3) / 4);
 }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QByteArrayView>
+#include <QList>
 #include <cstdlib>
 #include <memory>
 
 #include <xcb/xcb.h>
-
-#include <QByteArrayView>
-#include <QList>
 
 // Bounded reads of window properties: a client can put megabytes into a property, so every
 // read names the most it takes. Requests are sent first and their replies collected after,
@@ -17,8 +16,7 @@ struct FreeDeleter
 {
     void operator()(void* memory) const { std::free(memory); }
 };
-template<typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+template<typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 [[nodiscard]] xcb_get_property_cookie_t request(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t atom,
                                                 quint32 maxBytes);

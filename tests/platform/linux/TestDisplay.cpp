@@ -91,8 +91,7 @@ xcb_window_t TestDisplay::createWindow(const QByteArray& instance, const QByteAr
     classValue.append('\0').append(wmClass).append('\0');
     xcb_change_property(m_xcb, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         uint32_t(classValue.size()), classValue.constData());
-    xcb_change_property(m_xcb, XCB_PROP_MODE_REPLACE, window, m_ewmh._NET_WM_PID, XCB_ATOM_CARDINAL, 32, 1,
-                        &processID);
+    xcb_change_property(m_xcb, XCB_PROP_MODE_REPLACE, window, m_ewmh._NET_WM_PID, XCB_ATOM_CARDINAL, 32, 1, &processID);
     xcb_flush(m_xcb);
     return window;
 }

@@ -9,8 +9,8 @@ using namespace Qt::StringLiterals;
 XdgSandbox::XdgSandbox()
 {
     const QString root = m_dir.path();
-    for (const QString& folder : {u"home"_s, u"home/.local/share/applications"_s, u"system/applications"_s,
-                                  u"config"_s, u"cache"_s})
+    for (const QString& folder :
+         {u"home"_s, u"home/.local/share/applications"_s, u"system/applications"_s, u"config"_s, u"cache"_s})
         QDir().mkpath(root + u'/' + folder);
     qputenv("HOME", QFile::encodeName(root + u"/home"_s));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + u"/home/.local/share"_s));

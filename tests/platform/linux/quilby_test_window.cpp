@@ -18,9 +18,10 @@
 #include <string>
 #include <vector>
 
-#include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+
+#include <poll.h>
 
 namespace {
 
@@ -148,15 +149,14 @@ int main(int argc, char** argv)
         setText(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, host);
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
                             &pid);
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32, 1,
-                            &deleteWindow);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32, 1, &deleteWindow);
         if (!options.type.empty()) {
-            const std::string name = "_NET_WM_WINDOW_TYPE_" + std::string(options.type == "dock" ? "DOCK"
-                                                                           : options.type == "desktop" ? "DESKTOP"
-                                                                                                       : "NOTIFICATION");
+            const std::string name = "_NET_WM_WINDOW_TYPE_" + std::string(options.type == "dock"      ? "DOCK"
+                                                                          : options.type == "desktop" ? "DESKTOP"
+                                                                                                      : "NOTIFICATION");
             const xcb_atom_t type = atom(name.c_str());
-            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"),
-                                XCB_ATOM_ATOM, 32, 1, &type);
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                                32, 1, &type);
         }
         if (!options.gtkID.empty())
             setText(window, atom("_GTK_APPLICATION_ID"), atom("UTF8_STRING"), options.gtkID);

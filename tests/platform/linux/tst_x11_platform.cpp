@@ -1,16 +1,15 @@
+#include <QCoreApplication>
+#include <QFile>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+
 #include "FixtureWindow.h"
 #include "ProductInfo.h"
 #include "TestDisplay.h"
 #include "X11Platform.h"
 #include "X11Windows.h"
 #include "XdgSandbox.h"
-
-#include <algorithm>
-#include <memory>
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -66,10 +65,10 @@ private Q_SLOTS:
         // window by its executable.
         const QString launcher = m_sandbox.path() + u"/launched-fixture"_s;
         QVERIFY(QFile::link(QCoreApplication::applicationDirPath() + u"/quilby_test_window"_s, launcher));
-        m_launchedPath = m_sandbox.writeEntry(
-            m_sandbox.userApplications(), u"launched.desktop"_s,
-            "[Desktop Entry]\nType=Application\nName=Launched\nStartupWMClass=LaunchClass\nExec=" +
-                QFile::encodeName(launcher) + " --class launchinst,LaunchClass --ignore-input\n");
+        m_launchedPath =
+            m_sandbox.writeEntry(m_sandbox.userApplications(), u"launched.desktop"_s,
+                                 "[Desktop Entry]\nType=Application\nName=Launched\nStartupWMClass=LaunchClass\nExec=" +
+                                     QFile::encodeName(launcher) + " --class launchinst,LaunchClass --ignore-input\n");
 
         m_display = std::make_unique<TestDisplay>();
         QVERIFY(m_display->isOpen());
@@ -114,8 +113,7 @@ private Q_SLOTS:
         QTest::newRow("renamed") << plain << QByteArray("title Second") << u"Second"_s;
         QTest::newRow("old client, latin-1 WM_NAME")
             << QStringList{u"--wm-name-only"_s} << QByteArray("rawwmname 436166e9") << u"Café"_s;
-        QTest::newRow("invalid utf-8 replaced")
-            << plain << QByteArray("rawtitle 6162ff6364") << u"ab\uFFFDcd"_s;
+        QTest::newRow("invalid utf-8 replaced") << plain << QByteArray("rawtitle 6162ff6364") << u"ab\uFFFDcd"_s;
         QTest::newRow("long title cut at 4 KiB")
             << plain << "rawtitle " + QByteArray(5000, 'x').toHex() << QString(4096, u'x');
         QTest::newRow("cut never splits a character")
