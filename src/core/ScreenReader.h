@@ -1,11 +1,12 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QList>
 #include <QRect>
 #include <QSize>
 #include <QtGlobal>
-#include <optional>
 
 // Reads windows and their pixels for a capture. A reader is made on the main thread and
 // then used on one worker thread only: every call may block on the window system.

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QSet>
-#include <QString>
 #include <functional>
 #include <optional>
+
+#include <QSet>
+#include <QString>
 
 #include "BrowserTab.h"
 

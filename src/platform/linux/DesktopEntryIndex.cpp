@@ -1,11 +1,12 @@
 #include "DesktopEntryIndex.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 #include <memory>
 
 #include <gio/gdesktopappinfo.h>
+
+#include <QDir>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 

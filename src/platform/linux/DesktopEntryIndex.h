@@ -1,10 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 #include "AppIcon.h"
 

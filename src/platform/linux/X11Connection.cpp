@@ -1,9 +1,10 @@
 #include "X11Connection.h"
 
-#include <QLoggingCategory>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#include <QLoggingCategory>
 
 using namespace std::chrono_literals;
 

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QByteArray>
-#include <QObject>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <array>
 #include <chrono>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
+
+#include <QByteArray>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
 
 // Our own connection to the X server, read on the main thread's event loop. When the
 // server goes away the connection is opened again after a growing pause, so a lost

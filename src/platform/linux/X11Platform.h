@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QByteArray>
 #include <optional>
+
+#include <QByteArray>
 
 #include "AppInfoMonitor.h"
 #include "DesktopEntryIndex.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QByteArray>
-
 #include <xcb/xcb.h>
+
+#include <QByteArray>
 
 #include "ScreenReader.h"
 

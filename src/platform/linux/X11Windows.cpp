@@ -1,9 +1,10 @@
 #include "X11Windows.h"
 
+#include <array>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSysInfo>
-#include <array>
 
 #include "BoundedText.h"
 #include "ProductInfo.h"

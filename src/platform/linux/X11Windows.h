@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QList>
-#include <QSet>
-#include <QString>
 #include <functional>
 #include <optional>
 
 #include <xcb/xcb.h>
+
+#include <QList>
+#include <QSet>
+#include <QString>
 
 #include "DesktopEntryIndex.h"
 #include "FrontmostApplication.h"

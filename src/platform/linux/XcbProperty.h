@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QByteArrayView>
-#include <QList>
 #include <cstdlib>
 #include <memory>
 
 #include <xcb/xcb.h>
+
+#include <QByteArrayView>
+#include <QList>
 
 // Bounded reads of window properties: a client can put megabytes into a property, so every
 // read names the most it takes. Requests are sent first and their replies collected after,

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <xcb/xcb.h>
+
 #include <QList>
 #include <QProcess>
 #include <QStringList>
-
-#include <xcb/xcb.h>
 
 // A running quilby_test_window: real top-level windows of another process.
 class FixtureWindow final

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QByteArray>
-#include <QtGlobal>
-
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
+
+#include <QByteArray>
+#include <QtGlobal>
 
 // The test's own connection to the display, to look at and stir the window manager's
 // state the way another program would.

@@ -1,8 +1,9 @@
+#include <algorithm>
+#include <memory>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QTest>
-#include <algorithm>
-#include <memory>
 
 #include "FixtureWindow.h"
 #include "ProductInfo.h"

@@ -1,8 +1,9 @@
+#include <ctime>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
-#include <ctime>
 
 #include "TestDisplay.h"
 #include "X11Platform.h"
