@@ -8,11 +8,16 @@ namespace {
 class FakeScreenReader final : public ScreenReader
 {
 public:
-    FakeScreenReader(QList<Window> windows, QHash<quint64, Pixels> pixels)
-        : m_windows(std::move(windows)), m_pixels(std::move(pixels))
+    FakeScreenReader(QList<Window> windows, QHash<quint64, Pixels> pixels,
+                     std::shared_ptr<std::atomic<QThread*>> readThread)
+        : m_windows(std::move(windows)), m_pixels(std::move(pixels)), m_readThread(std::move(readThread))
     {}
 
-    QList<Window> windows() override { return m_windows; }
+    QList<Window> windows() override
+    {
+        m_readThread->store(QThread::currentThread());
+        return m_windows;
+    }
     std::optional<Pixels> grab(quint64 window) override
     {
         const auto it = m_pixels.constFind(window);
@@ -24,6 +29,7 @@ public:
 private:
     QList<Window> m_windows;
     QHash<quint64, Pixels> m_pixels;
+    std::shared_ptr<std::atomic<QThread*>> m_readThread;
 };
 
 } // namespace
@@ -78,7 +84,7 @@ std::unique_ptr<ScreenReader> FakePlatform::openScreenReader()
 {
     if (!screenWindows)
         return nullptr;
-    return std::make_unique<FakeScreenReader>(*screenWindows, screenPixels);
+    return std::make_unique<FakeScreenReader>(*screenWindows, screenPixels, screenReadThread);
 }
 
 void FakePlatform::openPermissionSettings(PermissionPage page)

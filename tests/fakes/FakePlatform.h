@@ -1,7 +1,11 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
+
 #include <QHash>
 #include <QStringList>
+#include <QThread>
 
 #include "Platform.h"
 
@@ -28,6 +32,8 @@ public:
     // What each screen reader opened by openScreenReader() sees; null readers when unset.
     std::optional<QList<ScreenReader::Window>> screenWindows;
     QHash<quint64, ScreenReader::Pixels> screenPixels;
+    // The thread the last screen reader listed the windows on.
+    std::shared_ptr<std::atomic<QThread*>> screenReadThread = std::make_shared<std::atomic<QThread*>>(nullptr);
 
     // Recorded, in call order: "activate:<id>", "hide:<id>", "quit:<id>", "open:<location>", "beep",
     // "settings:<page number>".

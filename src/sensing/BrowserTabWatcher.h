@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include "Scheduler.h"
+
+class FocusSessionStore;
+class Platform;
+class TabReader;
+
+// Looks every 1.5 seconds at what the user is looking at: the focused window's title for
+// the store, and during a session the active tab of a supported browser in front for the
+// browser guardrail. One tab read runs at a time; a tick that finds one still running
+// skips its read.
+class BrowserTabWatcher final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds pollInterval{1500};
+
+    // The watcher never keeps the store alive; platform, tab reader and scheduler must
+    // outlive it.
+    BrowserTabWatcher(FocusSessionStore* store, Platform& platform, TabReader& tabReader, Scheduler& scheduler,
+                      QObject* parent = nullptr);
+    ~BrowserTabWatcher() override;
+    Q_DISABLE_COPY_MOVE(BrowserTabWatcher)
+
+    // (Re)starts polling; the first poll comes one interval later.
+    void start();
+    void stop();
+    [[nodiscard]] bool isPolling() const { return m_pollTimer.isActive(); }
+    void poll();
+
+    [[nodiscard]] const QSet<QString>& supportedBrowserBundleIDs() const { return m_supportedBrowserBundleIDs; }
+
+private:
+    QPointer<FocusSessionStore> m_store;
+    Platform& m_platform;
+    TabReader& m_tabReader;
+    Scheduler& m_scheduler;
+    TaskHandle m_pollTimer;
+    const QSet<QString> m_supportedBrowserBundleIDs;
+    bool m_readInFlight = false;
+};

@@ -1,0 +1,87 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "FakePlatform.h"
+#include "ManualScheduler.h"
+#include "PermissionsManager.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+class TestPermissionsManager final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsTheDesktopAtCreation_data()
+    {
+        QTest::addColumn<bool>("titles");
+        QTest::addColumn<bool>("capture");
+        QTest::newRow("both") << true << true;
+        QTest::newRow("titles only") << true << false;
+        QTest::newRow("neither") << false << false;
+    }
+
+    void readsTheDesktopAtCreation()
+    {
+        QFETCH(bool, titles);
+        QFETCH(bool, capture);
+        ManualScheduler scheduler;
+        FakePlatform platform;
+        platform.windowTitlesReadable = titles;
+        platform.screenCaptureAllowed = capture;
+        const PermissionsManager permissions(platform, scheduler);
+        QCOMPARE(permissions.accessibilityGranted(), titles);
+        QCOMPARE(permissions.screenRecordingGranted(), capture);
+    }
+
+    void requestsLookAgainASecondLater()
+    {
+        ManualScheduler scheduler;
+        FakePlatform platform;
+        platform.windowTitlesReadable = false;
+        platform.screenCaptureAllowed = false;
+        PermissionsManager permissions(platform, scheduler);
+        QSignalSpy titlesChanged(&permissions, &PermissionsManager::accessibilityGrantedChanged);
+
+        permissions.requestAccessibility();
+        platform.windowTitlesReadable = true;
+        scheduler.advance(PermissionsManager::refreshDelay - 1ms);
+        QVERIFY(!permissions.accessibilityGranted());
+        scheduler.advance(1ms);
+        QVERIFY(permissions.accessibilityGranted());
+        QCOMPARE(titlesChanged.count(), 1);
+
+        permissions.requestScreenRecording();
+        platform.screenCaptureAllowed = true;
+        scheduler.advance(PermissionsManager::refreshDelay);
+        QVERIFY(permissions.screenRecordingGranted());
+        // Reading the same state again tells nobody.
+        permissions.refresh();
+        QCOMPARE(titlesChanged.count(), 1);
+    }
+
+    void requestAfterTheManagerIsGoneDoesNothing()
+    {
+        ManualScheduler scheduler;
+        FakePlatform platform;
+        auto permissions = std::make_unique<PermissionsManager>(platform, scheduler);
+        permissions->requestAccessibility();
+        permissions.reset();
+        scheduler.advance(PermissionsManager::refreshDelay);
+    }
+
+    void settingsPagesAreTheDesktops()
+    {
+        ManualScheduler scheduler;
+        FakePlatform platform;
+        PermissionsManager permissions(platform, scheduler);
+        permissions.openAccessibilitySettings();
+        permissions.openScreenRecordingSettings();
+        permissions.openAutomationSettings();
+        QCOMPARE(platform.calls, (QStringList{u"settings:0"_s, u"settings:1"_s, u"settings:2"_s}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPermissionsManager)
+#include "tst_permissions_manager.moc"
