@@ -1,0 +1,253 @@
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "BridgeProtocol.h"
+#include "BrowserBridgeServer.h"
+#include <grp.h>
+
+using namespace Qt::StringLiterals;
+using BridgeProtocol::TabReport;
+
+namespace {
+
+QByteArray reportFrame(const QString& url, const QString& title)
+{
+    return BridgeProtocol::frame(BridgeProtocol::tabReportMessage(TabReport{url, title}));
+}
+
+const std::optional<TabReport> noTab;
+
+std::optional<TabReport> tab(const QString& url, const QString& title)
+{
+    return TabReport{url, title};
+}
+
+int folderMode(const QString& path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
+
+// A stand-in browser: the real host, started by this test process, which so plays the
+// browser that the report belongs to.
+std::unique_ptr<QProcess> startHost(const QString& runtimeDir)
+{
+    auto host = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeDir);
+    host->setProcessEnvironment(environment);
+    host->start(QStringLiteral(QUILBY_BROWSER_HOST),
+                {u"chrome-extension://"_s + BridgeProtocol::chromiumExtensionID + u'/'});
+    return host;
+}
+
+// In a child process running as the user "nobody": connects to the socket at path and
+// sends a tab report. Exits with 0 when the server then closed the connection unheard,
+// 2 when the socket could not be reached at all, 3 when the server kept it open.
+[[noreturn]] void connectAsNobody(const QByteArray& path)
+{
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+        ::_exit(4);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::min(size_t(path.size()), sizeof(address.sun_path) - 1));
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+        ::_exit(2);
+    const QByteArray frame = reportFrame(u"https://example.org/intruder"_s, u"Intruder"_s);
+    if (::write(fd, frame.constData(), size_t(frame.size())) != frame.size())
+        ::_exit(0);
+    // Give up after two seconds when the server neither answers nor closes.
+    timeval timeout{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    char byte = 0;
+    const ssize_t count = ::read(fd, &byte, 1);
+    ::_exit(count == 0 || (count < 0 && errno == ECONNRESET) ? 0 : 3);
+}
+
+} // namespace
+
+class TestBrowserBridgeServer : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_runtimeDir;
+
+    [[nodiscard]] QString socketFolder() const { return m_runtimeDir->path() + u"/quilby"_s; }
+    [[nodiscard]] QString socketPath() const { return socketFolder() + u"/browser-bridge"_s; }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_runtimeDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_runtimeDir->isValid());
+    }
+
+    void listensInAPrivateFolder_data()
+    {
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<bool>("listens");
+        QTest::newRow("no folder yet") << QString() << true;
+        QTest::newRow("a folder others can open") << u"open folder"_s << true;
+        QTest::newRow("a symbolic link") << u"link"_s << false;
+        QTest::newRow("a plain file") << u"file"_s << false;
+    }
+
+    void listensInAPrivateFolder()
+    {
+        QFETCH(QString, existing);
+        QFETCH(bool, listens);
+        if (existing == u"open folder"_s) {
+            QVERIFY(QDir().mkdir(socketFolder()));
+            QVERIFY(::chmod(QFile::encodeName(socketFolder()).constData(), 0755) == 0);
+        } else if (existing == u"link"_s) {
+            QVERIFY(QFile::link(m_runtimeDir->path(), socketFolder()));
+        } else if (existing == u"file"_s) {
+            QFile file(socketFolder());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+
+        BrowserBridgeServer server;
+        QCOMPARE(server.listen(socketPath()), listens);
+        if (listens) {
+            QCOMPARE(folderMode(socketFolder()), 0700);
+            QVERIFY(QFile::exists(socketPath()));
+        } else {
+            QVERIFY(server.errorString().contains(socketFolder()));
+            QVERIFY(!QFile::exists(socketPath()));
+        }
+    }
+
+    void replacesOnlyAStaleSocket()
+    {
+        {
+            // A socket file whose listener is gone, as a crashed Quilby leaves it.
+            QVERIFY(QDir().mkdir(socketFolder()));
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(socketPath());
+            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+            QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
+            ::close(fd);
+        }
+        BrowserBridgeServer first;
+        QVERIFY2(first.listen(socketPath()), qPrintable(first.errorString()));
+
+        BrowserBridgeServer second;
+        QVERIFY(!second.listen(socketPath()));
+        QVERIFY(second.errorString().contains(u"Another Quilby"_s));
+        // The running one still hears its hosts.
+        QLocalSocket client;
+        client.connectToServer(socketPath());
+        QVERIFY(client.waitForConnected(1000));
+        QTRY_COMPARE(first.connectedHostCount(), 1);
+    }
+
+    // A report belongs to the browser that started the host; other processes get nothing,
+    // and a host that leaves takes its report along.
+    void attributesReportsToTheBrowserProcess()
+    {
+        BrowserBridgeServer server;
+        QVERIFY(server.listen(socketPath()));
+        QSignalSpy counts(&server, &BrowserBridgeServer::connectedHostCountChanged);
+        const qint64 browser = QCoreApplication::applicationPid();
+
+        const auto first = startHost(m_runtimeDir->path());
+        QTRY_COMPARE(server.connectedHostCount(), 1);
+        QCOMPARE(server.latestReport(browser), noTab);
+        first->write(reportFrame(u"https://example.org/one"_s, u"One"_s));
+        QTRY_COMPARE(server.latestReport(browser), tab(u"https://example.org/one"_s, u"One"_s));
+        QCOMPARE(server.latestReport(first->processId()), noTab);
+        QCOMPARE(server.latestReport(0), noTab);
+
+        // A second profile of the same browser: the newest report is the window in front.
+        const auto second = startHost(m_runtimeDir->path());
+        QTRY_COMPARE(server.connectedHostCount(), 2);
+        second->write(reportFrame(u"https://example.org/two"_s, u"Two"_s));
+        QTRY_COMPARE(server.latestReport(browser), tab(u"https://example.org/two"_s, u"Two"_s));
+        first->write(reportFrame(u"https://example.org/three"_s, u"Three"_s));
+        QTRY_COMPARE(server.latestReport(browser), tab(u"https://example.org/three"_s, u"Three"_s));
+
+        first->closeWriteChannel();
+        QTRY_COMPARE(server.connectedHostCount(), 1);
+        QCOMPARE(server.latestReport(browser), tab(u"https://example.org/two"_s, u"Two"_s));
+        second->closeWriteChannel();
+        QTRY_COMPARE(server.connectedHostCount(), 0);
+        QCOMPARE(server.latestReport(browser), noTab);
+        QCOMPARE(counts.size(), 4);
+        QTRY_COMPARE(first->state(), QProcess::NotRunning);
+        QTRY_COMPARE(second->state(), QProcess::NotRunning);
+    }
+
+    void ignoresBadMessagesFromAPeer()
+    {
+        BrowserBridgeServer server;
+        QVERIFY(server.listen(socketPath()));
+        QSignalSpy reports(&server, &BrowserBridgeServer::tabReported);
+        QLocalSocket client;
+        client.connectToServer(socketPath());
+        QVERIFY(client.waitForConnected(1000));
+        client.write(BridgeProtocol::frame("{\"url\":3}") + BridgeProtocol::frame("\xff") + BridgeProtocol::frame(""));
+        client.write(reportFrame(u"https://example.org/ok"_s, u"Ok"_s));
+        QTRY_COMPARE(reports.size(), 1);
+        QCOMPARE(server.connectedHostCount(), 1);
+    }
+
+    // The folder keeps other users from reaching the socket at all; where they could
+    // reach it, the server still hears nobody but its own user.
+    void hearsOnlyItsOwnUser()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to act as another user");
+        BrowserBridgeServer server;
+        QVERIFY(server.listen(socketPath()));
+        QSignalSpy counts(&server, &BrowserBridgeServer::connectedHostCountChanged);
+        QSignalSpy reports(&server, &BrowserBridgeServer::tabReported);
+        // The temporary folder around it must let the other user pass.
+        QVERIFY(::chmod(QFile::encodeName(m_runtimeDir->path()).constData(), 0711) == 0);
+
+        const auto runAsNobody = [this] {
+            const pid_t child = ::fork();
+            if (child == 0)
+                connectAsNobody(QFile::encodeName(socketPath()));
+            int status = -1;
+            // Keep the event loop turning: the server must see and answer the child.
+            if (!QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 5000)) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                return -1;
+            }
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        };
+
+        QCOMPARE(runAsNobody(), 2);
+
+        QVERIFY(::chmod(QFile::encodeName(socketFolder()).constData(), 0711) == 0);
+        QVERIFY(::chmod(QFile::encodeName(socketPath()).constData(), 0777) == 0);
+        QCOMPARE(runAsNobody(), 0);
+        QCOMPARE(counts.size(), 0);
+        QCOMPARE(reports.size(), 0);
+        QCOMPARE(server.connectedHostCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBrowserBridgeServer)
+#include "tst_browser_bridge_server.moc"
