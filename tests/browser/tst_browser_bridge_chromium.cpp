@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "BridgeProtocol.h"
+#include "BridgeTabReader.h"
 #include "BrowserBridgeInstaller.h"
 #include "BrowserBridgeServer.h"
 #include "StoreFixture.h"
@@ -137,6 +138,7 @@ private:
     QTemporaryDir m_root;
     StoreFixture m_fixture;
     BrowserBridgeServer m_server;
+    BridgeTabReader m_reader{m_server, m_fixture.platform};
     TestPageServer m_pages;
     QList<std::pair<QString, qint64>> m_latencies;
 
@@ -199,10 +201,13 @@ private Q_SLOTS:
 
         Chromium chromium(m_root.path(), m_pages.pageUrl(u"one"_s), u"distraction.test"_s);
         QTRY_VERIFY(chromium.isRunning());
-        // Until the tab watcher does it, hand each report of the browser in front to the store.
-        connect(&m_server, &BrowserBridgeServer::tabReported, this, [&] {
-            if (const auto tab = m_server.latestReport(chromium.processID()))
-                store.handleBrowserTabUpdate(tab->url, tab->title, u"Chromium"_s);
+        m_fixture.platform.frontmost = FrontmostApplication{u"Chromium"_s, u"chromium"_s, chromium.processID()};
+        // As the tab watcher does on a poll, which a report brings forward.
+        connect(&m_reader, &BridgeTabReader::tabReported, this, [&] {
+            m_reader.readActiveTab(u"chromium"_s, [&](std::optional<BrowserTab> tab) {
+                if (tab)
+                    store.handleBrowserTabUpdate(tab->url, tab->title, u"Chromium"_s);
+            });
         });
 
         QTRY_VERIFY_WITH_TIMEOUT(storeShows(m_pages.pageUrl(u"one"_s), u"Page one"_s), 15000);

@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include "BridgeProtocol.h"
+#include "BridgeTabReader.h"
 #include "BrowserBridgeServer.h"
+#include "FakePlatform.h"
 #include <grp.h>
 
 using namespace Qt::StringLiterals;
@@ -209,6 +211,54 @@ private Q_SLOTS:
         client.write(reportFrame(u"https://example.org/ok"_s, u"Ok"_s));
         QTRY_COMPARE(reports.size(), 1);
         QCOMPARE(server.connectedHostCount(), 1);
+    }
+
+    // A read answers the report of the browser whose window is in front, and only that.
+    void readsTheTabOfTheBrowserInFront_data()
+    {
+        QTest::addColumn<QString>("frontBundleID");
+        QTest::addColumn<bool>("frontIsTheBrowser");
+        QTest::addColumn<QString>("askedBundleID");
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("Debian's Chromium") << u"chromium"_s << true << u"chromium"_s << true;
+        QTest::newRow("Firefox ESR") << u"firefox-esr"_s << true << u"firefox-esr"_s << true;
+        QTest::newRow("Google Chrome") << u"google-chrome"_s << true << u"google-chrome"_s << true;
+        QTest::newRow("Brave") << u"brave-browser"_s << true << u"brave-browser"_s << true;
+        QTest::newRow("another browser's window in front") << u"firefox"_s << false << u"firefox"_s << false;
+        QTest::newRow("not a browser") << u"org.gnome.Terminal"_s << true << u"org.gnome.Terminal"_s << false;
+        QTest::newRow("asked for another browser than the one in front")
+            << u"chromium"_s << true << u"firefox"_s << false;
+        QTest::newRow("nothing in front") << QString() << false << u"chromium"_s << false;
+    }
+
+    void readsTheTabOfTheBrowserInFront()
+    {
+        QFETCH(QString, frontBundleID);
+        QFETCH(bool, frontIsTheBrowser);
+        QFETCH(QString, askedBundleID);
+        QFETCH(bool, answers);
+
+        BrowserBridgeServer server;
+        QVERIFY(server.listen(socketPath()));
+        FakePlatform platform;
+        BridgeTabReader reader(server, platform);
+        QSignalSpy reported(&reader, &BridgeTabReader::tabReported);
+        const auto host = startHost(m_runtimeDir->path());
+        host->write(reportFrame(u"https://example.org/front"_s, u"Front"_s));
+        QTRY_COMPARE(reported.size(), 1);
+
+        if (!frontBundleID.isEmpty()) {
+            const qint64 owner = frontIsTheBrowser ? QCoreApplication::applicationPid() : host->processId();
+            platform.frontmost = FrontmostApplication{u"Front"_s, frontBundleID, owner};
+        }
+        std::optional<std::optional<BrowserTab>> answer;
+        reader.readActiveTab(askedBundleID, [&](std::optional<BrowserTab> tab) { answer = tab; });
+        QVERIFY(answer.has_value());
+        const std::optional<BrowserTab> expected =
+            answers ? std::optional{BrowserTab{u"https://example.org/front"_s, u"Front"_s}} : std::nullopt;
+        QCOMPARE(*answer, expected);
+        host->closeWriteChannel();
+        QTRY_COMPARE(host->state(), QProcess::NotRunning);
     }
 
     // The folder keeps other users from reaching the socket at all; where they could
