@@ -1,3 +1,8 @@
+#include <algorithm>
+#include <memory>
+
+#include <unistd.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -12,15 +17,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <algorithm>
-#include <memory>
-
-#include <unistd.h>
 
 #include "BridgeProtocol.h"
 #include "BridgeTabReader.h"
 #include "BrowserBridgeInstaller.h"
 #include "BrowserBridgeServer.h"
+#include "BrowserTabWatcher.h"
 #include "StoreFixture.h"
 #include "TestPageServer.h"
 
@@ -202,13 +204,9 @@ private Q_SLOTS:
         Chromium chromium(m_root.path(), m_pages.pageUrl(u"one"_s), u"distraction.test"_s);
         QTRY_VERIFY(chromium.isRunning());
         m_fixture.platform.frontmost = FrontmostApplication{u"Chromium"_s, u"chromium"_s, chromium.processID()};
-        // As the tab watcher does on a poll, which a report brings forward.
-        connect(&m_reader, &BridgeTabReader::tabReported, this, [&] {
-            m_reader.readActiveTab(u"chromium"_s, [&](std::optional<BrowserTab> tab) {
-                if (tab)
-                    store.handleBrowserTabUpdate(tab->url, tab->title, u"Chromium"_s);
-            });
-        });
+        // A report brings the watcher's next poll forward, as the application wires them.
+        BrowserTabWatcher watcher(&store, m_fixture.platform, m_reader, m_fixture.scheduler);
+        connect(&m_reader, &BridgeTabReader::tabReported, &watcher, &BrowserTabWatcher::poll);
 
         QTRY_VERIFY_WITH_TIMEOUT(storeShows(m_pages.pageUrl(u"one"_s), u"Page one"_s), 15000);
         QTRY_VERIFY(m_pages.isWaiting(u"one"_s));

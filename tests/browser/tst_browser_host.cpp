@@ -1,9 +1,10 @@
+#include <memory>
+
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <memory>
 
 #include "BridgeProtocol.h"
 #include "FrameDecoder.h"

@@ -6,20 +6,19 @@
 using namespace Qt::StringLiterals;
 
 BridgeTabReader::BridgeTabReader(const BrowserBridgeServer& server, Platform& platform, QObject* parent)
-    : QObject(parent), m_server(server), m_platform(platform),
-      m_supportedBrowserBundleIDs{
-          u"com.apple.Safari"_s,
-          u"com.google.Chrome"_s,
-          u"com.google.Chrome.canary"_s,
-          u"company.thebrowser.Browser"_s,
-          u"com.brave.Browser"_s,
-          u"chromium"_s,
-          u"chromium-browser"_s,
-          u"google-chrome"_s,
-          u"brave-browser"_s,
-          u"firefox"_s,
-          u"firefox-esr"_s,
-      }
+    : QObject(parent), m_server(server), m_platform(platform), m_supportedBrowserBundleIDs{
+                                                                   u"com.apple.Safari"_s,
+                                                                   u"com.google.Chrome"_s,
+                                                                   u"com.google.Chrome.canary"_s,
+                                                                   u"company.thebrowser.Browser"_s,
+                                                                   u"com.brave.Browser"_s,
+                                                                   u"chromium"_s,
+                                                                   u"chromium-browser"_s,
+                                                                   u"google-chrome"_s,
+                                                                   u"brave-browser"_s,
+                                                                   u"firefox"_s,
+                                                                   u"firefox-esr"_s,
+                                                               }
 {
     connect(&server, &BrowserBridgeServer::tabReported, this, &BridgeTabReader::tabReported);
 }

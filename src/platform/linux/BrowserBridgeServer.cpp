@@ -1,8 +1,5 @@
 #include "BrowserBridgeServer.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QLocalSocket>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +8,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
 
 #include "FrameDecoder.h"
 

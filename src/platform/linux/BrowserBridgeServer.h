@@ -1,12 +1,13 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include <QList>
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
-#include <memory>
-#include <optional>
-#include <vector>
 
 #include "BridgeProtocol.h"
 
