@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "AnimationClock.h"
+#include "DialogGallery.h"
 #include "DynamicIslandPanelController.h"
 #include "DynamicIslandView.h"
 #include "QuilbyView.h"
@@ -176,5 +177,8 @@ int main(int argc, char* argv[])
     AnimationClock clock(fixture.scheduler);
     renderMascots(gallery, clock);
     renderIslands(gallery, fixture, clock);
+    CompositedDesktop desktop;
+    renderDialogs(fixture, clock, desktop,
+                  [&gallery](const QImage& image, const QString& name) { gallery.save(image, name); });
     return gallery.failed() ? 1 : 0;
 }

@@ -12,6 +12,8 @@ foreach(state idle listening thinking happy mad speaking)
     endforeach()
     list(APPEND expected island-${state}-collapsed.png island-${state}-expanded.png)
 endforeach()
+list(APPEND expected approval.png approval-long-name.png sticky-note-quit.png sticky-note-hide.png
+    recap-writing.png recap-written.png)
 foreach(name IN LISTS EXTRA)
     list(APPEND expected ${name})
 endforeach()

@@ -1,0 +1,305 @@
+#include "AppApprovalModalView.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "AnimationClock.h"
+#include "DialogStyle.h"
+#include "FocusSessionStore.h"
+#include "PaintedButton.h"
+#include "PillLabel.h"
+#include "PlainTextField.h"
+#include "QuilbyTheme.h"
+#include "Well.h"
+#include "WrappedTextLabel.h"
+
+using namespace Qt::StringLiterals;
+using QuilbyTheme::white;
+
+namespace {
+
+// Names from outside are shown in a row of buttons; past this they are cut.
+constexpr qreal longestButtonName = 150;
+
+QString pendingName(const FocusSessionStore& store)
+{
+    return store.pendingAppName().value_or(u"this app"_s);
+}
+
+PaintedButton::Look presetLook()
+{
+    PaintedButton::Look look;
+    look.font = DialogStyle::font(11);
+    look.foreground = white(0.85);
+    look.fill = white(0.1);
+    look.rim = white(0.12);
+    look.rimWidth = 0.8;
+    look.radius = 5;
+    look.padding = QMarginsF(8, 3, 8, 3);
+    return look;
+}
+
+// Lets the vertical wheel scroll a row that only scrolls sideways.
+class SidewaysWheel final : public QObject
+{
+public:
+    explicit SidewaysWheel(QScrollArea& area) : QObject(&area), m_area(area) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Wheel) {
+            QCoreApplication::sendEvent(m_area.horizontalScrollBar(), event);
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QScrollArea& m_area;
+};
+
+} // namespace
+
+AppApprovalModalView::AppApprovalModalView(FocusSessionStore& store, AnimationClock& clock, QWidget* parent)
+    : QWidget(parent), m_store(store), m_clock(clock), m_presets(defaultPresets())
+{
+    setFixedWidth(viewWidth);
+    setMinimumHeight(minimumViewHeight);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(22, 22, 22, 22);
+    column->setSpacing(14);
+
+    // Header: the badge and the question, and the close button in the top corner.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(5);
+    PillLabel::Look badgeLook;
+    badgeLook.font = DialogStyle::font(10, QFont::Bold);
+    badgeLook.foreground = DialogStyle::orange();
+    badgeLook.fill = DialogStyle::orange(0.18);
+    badgeLook.padding = QMarginsF(8, 3, 8, 3);
+    titles->addWidget(new PillLabel(u"APP GUARDRAIL CHECK"_s, badgeLook, this), 0, Qt::AlignLeft);
+    m_question = new WrappedTextLabel(DialogStyle::font(17, QFont::Bold), white(0.95), this);
+    titles->addWidget(m_question);
+    header->addLayout(titles, 1);
+    PaintedButton::Look closeLook;
+    closeLook.foreground = DialogStyle::secondaryText();
+    closeLook.glyph = SymbolGlyph::xmark;
+    closeLook.glyphSize = 11;
+    closeLook.glyphWeight = 1.3;
+    closeLook.padding = QMarginsF(6, 6, 6, 6);
+    closeLook.radius = -1;
+    m_closeButton = new PaintedButton({}, closeLook, this);
+    m_closeButton->setAccessibleName(u"Close"_s);
+    header->addWidget(m_closeButton, 0, Qt::AlignTop);
+    column->addLayout(header);
+
+    m_explanation = new WrappedTextLabel(DialogStyle::font(12.5), DialogStyle::secondaryText(), this);
+    column->addWidget(m_explanation);
+
+    // The reason: caption, field and presets.
+    auto* reason = new QVBoxLayout;
+    reason->setSpacing(8);
+    reason->addWidget(DialogStyle::label(u"CONCRETE REASON"_s, DialogStyle::font(10.5, QFont::Bold),
+                                         DialogStyle::secondaryText(), this));
+    auto* fieldWell = new Well(Well::Style::bordered, 6, QMargins(8, 5, 8, 5), this);
+    m_reasonField = new PlainTextField(u"e.g., Check docs or test local build"_s, DialogStyle::font(13), fieldWell);
+    fieldWell->row().addWidget(m_reasonField);
+    reason->addWidget(fieldWell);
+
+    auto* presetRow = new QWidget;
+    presetRow->setAttribute(Qt::WA_TranslucentBackground);
+    auto* presetLayout = new QHBoxLayout(presetRow);
+    presetLayout->setContentsMargins(0, 0, 0, 0);
+    presetLayout->setSpacing(6);
+    for (const QString& preset : std::as_const(m_presets)) {
+        auto* button = new PaintedButton(preset, presetLook(), presetRow);
+        connect(button, &PaintedButton::clicked, this, [this, preset] { pickPreset(preset); });
+        presetLayout->addWidget(button);
+        m_presetButtons << button;
+    }
+    presetRow->adjustSize();
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidget(presetRow);
+    presetRow->setAutoFillBackground(false);
+    scroller->viewport()->setAutoFillBackground(false);
+    scroller->setAutoFillBackground(false);
+    scroller->setFixedHeight(presetRow->sizeHint().height());
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->viewport()->installEventFilter(new SidewaysWheel(*scroller));
+    reason->addWidget(scroller);
+    column->addLayout(reason);
+
+    column->addSpacerItem(new QSpacerItem(0, 4, QSizePolicy::Minimum, QSizePolicy::Expanding));
+
+    // Footer: the evaluator, then stay or allow.
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(8);
+    m_evaluator = DialogStyle::label({}, DialogStyle::font(11), DialogStyle::tertiaryText(), this);
+    footer->addWidget(m_evaluator);
+    footer->addStretch(1);
+    PaintedButton::Look stayLook;
+    stayLook.font = DialogStyle::font(13);
+    stayLook.foreground = white(0.92);
+    stayLook.fill = white(0.16);
+    stayLook.rim = white(0.1);
+    stayLook.rimWidth = 0.8;
+    stayLook.radius = 6;
+    stayLook.padding = QMarginsF(12, 4, 12, 4);
+    stayLook.maxTextWidth = longestButtonName;
+    m_stayButton = new PaintedButton({}, stayLook, this);
+    footer->addWidget(m_stayButton);
+    PaintedButton::Look allowLook = stayLook;
+    allowLook.font = DialogStyle::font(13, QFont::Medium);
+    allowLook.foreground = Qt::black;
+    allowLook.fill = QColor(Qt::white);
+    allowLook.rim = Qt::NoBrush;
+    allowLook.rimWidth = 0;
+    allowLook.maxTextWidth = 0;
+    m_allowButton = new PaintedButton(u"Allow & Pin Sticky Note"_s, allowLook, this);
+    footer->addWidget(m_allowButton);
+    column->addLayout(footer);
+
+    connect(m_closeButton, &PaintedButton::clicked, this, &AppApprovalModalView::cancel);
+    connect(m_stayButton, &PaintedButton::clicked, this, &AppApprovalModalView::cancel);
+    connect(m_allowButton, &PaintedButton::clicked, this, &AppApprovalModalView::submit);
+    connect(m_reasonField, &QLineEdit::textChanged, this, &AppApprovalModalView::updateAllowButton);
+
+    connect(&store, &FocusSessionStore::pendingAppNameChanged, this, [this] {
+        updateTexts();
+        if (isVisible())
+            startOver();
+    });
+    connect(&store, &FocusSessionStore::primaryAppNameChanged, this, &AppApprovalModalView::updateTexts);
+    connect(&store, &FocusSessionStore::aiBackendChanged, this, &AppApprovalModalView::updateTexts);
+    updateTexts();
+    updateAllowButton();
+}
+
+QStringList AppApprovalModalView::defaultPresets()
+{
+    return {u"Check documentation or reference"_s, u"Test local build & inspect logs"_s,
+            u"Quick team message or PR review"_s};
+}
+
+QString AppApprovalModalView::reasonText() const
+{
+    return m_reasonField->text();
+}
+
+bool AppApprovalModalView::isInputFocused() const
+{
+    return m_reasonField->hasFocus();
+}
+
+QString AppApprovalModalView::question() const
+{
+    return m_question->text();
+}
+
+QString AppApprovalModalView::explanation() const
+{
+    return m_explanation->text();
+}
+
+QString AppApprovalModalView::evaluatorText() const
+{
+    return m_evaluator->text();
+}
+
+void AppApprovalModalView::updateTexts()
+{
+    const QString app = pendingName(m_store);
+    const QString primary = m_store.primaryAppName();
+    m_question->setText(u"Why do you need to open "_s + app + u"?"_s);
+
+    // The two names are bold; they are inserted as they are, never read as markup.
+    const QString first = u"Your primary focus app is "_s;
+    const QString second = u". State a concrete reason to temporarily allow "_s;
+    const QString last = u". A sticky note will stay pinned until you check it off."_s;
+    const QString text = first + primary + second + app + last;
+    m_explanation->setText(
+        text, {{first.size(), primary.size()}, {first.size() + primary.size() + second.size(), app.size()}});
+
+    m_evaluator->setText(u"Evaluator: "_s + shortName(m_store.aiBackend()));
+    m_stayButton->setText(u"Stay in "_s + primary);
+    m_stayButton->setAccessibleName(m_stayButton->text());
+    m_stayButton->updateGeometry();
+}
+
+void AppApprovalModalView::updateAllowButton()
+{
+    m_allowButton->setEnabled(!m_reasonField->text().trimmed().isEmpty());
+}
+
+void AppApprovalModalView::submit()
+{
+    const QString reason = m_reasonField->text().trimmed();
+    if (reason.isEmpty())
+        return;
+    m_reasonField->clear();
+    m_store.submitAppApproval(reason);
+}
+
+void AppApprovalModalView::cancel()
+{
+    m_reasonField->clear();
+    m_store.cancelAppApproval();
+}
+
+void AppApprovalModalView::pickPreset(const QString& preset)
+{
+    m_reasonField->setText(preset);
+    m_reasonField->setFocus(Qt::OtherFocusReason);
+}
+
+void AppApprovalModalView::startOver()
+{
+    m_reasonField->clear();
+    m_focusTask.cancel();
+    m_focusTask = m_clock.after(focusDelay, this, [this] { m_reasonField->setFocus(Qt::OtherFocusReason); });
+}
+
+QPainterPath AppApprovalModalView::surfaceShape() const
+{
+    return DialogStyle::roundedRect(QRectF(rect()), cornerRadius);
+}
+
+void AppApprovalModalView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    startOver();
+}
+
+void AppApprovalModalView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        cancel();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        submit();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void AppApprovalModalView::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    DialogStyle::paintPanelSurface(painter, QRectF(rect()), cornerRadius);
+}

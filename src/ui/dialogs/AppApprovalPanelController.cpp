@@ -1,0 +1,24 @@
+#include "AppApprovalPanelController.h"
+
+#include "AppApprovalModalView.h"
+#include "FloatingPanel.h"
+
+using namespace Qt::StringLiterals;
+
+AppApprovalPanelController::AppApprovalPanelController(FocusSessionStore& store, AnimationClock& clock,
+                                                       WindowSystemHints* hints, QObject* parent)
+    : QObject(parent), m_panel(new FloatingPanel(FloatingPanel::Focus::takesFocus, hints, u"quilbyApprovalPanel"_s)),
+      m_view(new AppApprovalModalView(store, clock))
+{
+    m_panel->setContent(m_view, [this] { return m_view->surfaceShape(); });
+}
+
+AppApprovalPanelController::~AppApprovalPanelController()
+{
+    delete m_panel;
+}
+
+void AppApprovalPanelController::setVisible(bool visible)
+{
+    m_panel->setShown(visible, FloatingPanel::centredBelowTop(gapBelowTop));
+}

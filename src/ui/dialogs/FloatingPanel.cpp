@@ -1,0 +1,154 @@
+#include "FloatingPanel.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "WindowSystemHints.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Qt::WindowFlags flagsFor(FloatingPanel::Focus focus)
+{
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint;
+    if (focus == FloatingPanel::Focus::neverFocused)
+        flags |= Qt::WindowDoesNotAcceptFocus;
+    return flags;
+}
+
+} // namespace
+
+FloatingPanel::FloatingPanel(Focus focus, WindowSystemHints* hints, const QString& name)
+    : QWidget(nullptr, flagsFor(focus)), m_focus(focus), m_hints(hints)
+{
+    // Flags and attributes are final before the native window exists: changing them
+    // afterwards would hide it.
+    setObjectName(name);
+    setWindowTitle(u"Quilby"_s);
+    setAttribute(Qt::WA_TranslucentBackground);
+    if (focus == Focus::neverFocused) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_X11DoNotAcceptFocus);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The content's size hint, height for its width included, is the panel's size.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void FloatingPanel::setContent(QWidget* content, ShapeProvider shape)
+{
+    layout()->addWidget(content);
+    m_shape = std::move(shape);
+    layout()->activate();
+    updateShape();
+}
+
+std::optional<QRect> FloatingPanel::availableArea()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        if (screens.isEmpty())
+            return std::nullopt;
+        screen = screens.first();
+    }
+    return screen->availableGeometry();
+}
+
+FloatingPanel::Placement FloatingPanel::centredBelowTop(int gap)
+{
+    return [gap](const QRect& available, QSize size) {
+        // The same rounding on both sides, whatever the parity of the widths.
+        return QPoint(available.left() + (available.width() - size.width()) / 2, available.top() + gap);
+    };
+}
+
+FloatingPanel::Placement FloatingPanel::inTopRightCorner(int margin)
+{
+    return [margin](const QRect& available, QSize size) {
+        return QPoint(available.left() + available.width() - size.width() - margin, available.top() + margin);
+    };
+}
+
+void FloatingPanel::setShown(bool shown, const Placement& place)
+{
+    if (!shown) {
+        hide();
+        return;
+    }
+    // The content may have changed just now; its new size counts before the panel is placed.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    layout()->activate();
+    if (const std::optional<QRect> area = availableArea())
+        move(place(*area, size()));
+    if (!m_pinned && m_hints) {
+        winId(); // the window manager's hints need the native window
+        if (QWindow* window = windowHandle()) {
+            m_hints->keepOnEveryDesktop(*window);
+            m_pinned = true;
+        }
+    }
+    show();
+    raise();
+    if (m_focus == Focus::takesFocus)
+        activateWindow();
+}
+
+void FloatingPanel::updateShape()
+{
+    // With a compositor the transparent corners are blended away; without one they would
+    // show as a dark box, so the window is cut to what the content draws.
+    if ((m_hints && m_hints->isCompositing()) || !m_shape) {
+        if (!mask().isEmpty())
+            clearMask();
+        return;
+    }
+    const QRegion shape(m_shape().toFillPolygon().toPolygon());
+    if (shape != mask())
+        setMask(shape);
+}
+
+void FloatingPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateShape();
+}
+
+void FloatingPanel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    // The window manager moves the panel where it can, so the move feels native.
+    if (QWindow* window = windowHandle(); window && window->startSystemMove()) {
+        event->accept();
+        return;
+    }
+    m_dragOffset = event->globalPosition().toPoint() - pos();
+    event->accept();
+}
+
+void FloatingPanel::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_dragOffset) {
+        event->ignore();
+        return;
+    }
+    move(event->globalPosition().toPoint() - *m_dragOffset);
+    event->accept();
+}
+
+void FloatingPanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_dragOffset.reset();
+    event->accept();
+}

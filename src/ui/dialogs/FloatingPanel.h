@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QPainterPath>
+#include <QPoint>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class WindowSystemHints;
+
+// A borderless window that floats above the others on every desktop and out of the
+// taskbar, around one content view that sizes it. It draws nothing itself: the content
+// paints its own rounded surface, and where no compositor blends translucent windows the
+// panel is cut to that surface's shape. Dragging any part of the content that does not
+// take clicks moves the panel.
+class FloatingPanel final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Focus {
+        // Brought to the front with the keyboard focus, for typing.
+        takesFocus,
+        // Shown without activating Quilby and never given the keyboard focus.
+        neverFocused,
+    };
+    using ShapeProvider = std::function<QPainterPath()>;
+    // Where the panel's top-left corner goes, given a screen's available area and its size.
+    using Placement = std::function<QPoint(const QRect& available, QSize size)>;
+
+    FloatingPanel(Focus focus, WindowSystemHints* hints, const QString& name);
+    Q_DISABLE_COPY_MOVE(FloatingPanel)
+
+    // Takes ownership of content; shape gives its visible outline in panel coordinates.
+    void setContent(QWidget* content, ShapeProvider shape);
+    // Shown: placed on the primary screen (left where it last was, with no screen at
+    // all) and put in front. Hidden: put away.
+    void setShown(bool shown, const Placement& place);
+    // Follows a change of the content's outline.
+    void updateShape();
+
+    // The available area of the primary screen (or the first screen), if there is one.
+    [[nodiscard]] static std::optional<QRect> availableArea();
+    // Centred, its top edge gap below the area's top.
+    [[nodiscard]] static Placement centredBelowTop(int gap);
+    // margin away from the area's top and right edges.
+    [[nodiscard]] static Placement inTopRightCorner(int margin);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    Focus m_focus;
+    WindowSystemHints* m_hints;
+    ShapeProvider m_shape;
+    bool m_pinned = false;
+    // Where a drag that the window manager does not perform started.
+    std::optional<QPoint> m_dragOffset;
+};

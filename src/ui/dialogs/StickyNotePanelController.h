@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+
+class AnimationClock;
+class FloatingPanel;
+class FocusSessionStore;
+class StickyNoteView;
+class WindowSystemHints;
+
+// Owns the small borderless panel of the sticky note. The shell shows and hides it on
+// the store's signal; shown, it sits in the top-right corner of the screen, in front,
+// without activating Quilby or taking the keyboard focus from the user's application.
+class StickyNotePanelController final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int cornerGap = 20;
+
+    // hints may be null: the panel then assumes no compositor and shapes itself.
+    StickyNotePanelController(FocusSessionStore& store, AnimationClock& clock, WindowSystemHints* hints = nullptr,
+                              QObject* parent = nullptr);
+    ~StickyNotePanelController() override;
+    Q_DISABLE_COPY_MOVE(StickyNotePanelController)
+
+    // Shown: placed in the corner again (even if the user moved it) and put in front.
+    // Hidden: put away.
+    void setVisible(bool visible);
+
+    [[nodiscard]] FloatingPanel& panel() const { return *m_panel; }
+    [[nodiscard]] StickyNoteView& view() const { return *m_view; }
+
+private:
+    FloatingPanel* m_panel;
+    StickyNoteView* m_view;
+};

@@ -1,0 +1,327 @@
+#include "SymbolGlyph.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <array>
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+// Every glyph is designed in a unit square; strokes are fractions of its side.
+QPainterPath strokeOf(const QPainterPath& path, qreal width)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(path).simplified();
+}
+
+QPainterPath polyline(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    bool first = true;
+    for (const QPointF& point : points) {
+        if (first)
+            path.moveTo(point);
+        else
+            path.lineTo(point);
+        first = false;
+    }
+    return path;
+}
+
+QPainterPath line(QPointF from, QPointF to, qreal width)
+{
+    return strokeOf(polyline({from, to}), width);
+}
+
+QPainterPath disc(QPointF centre, qreal radius)
+{
+    QPainterPath path;
+    path.addEllipse(centre, radius, radius);
+    return path;
+}
+
+QPainterPath ring(QPointF centre, qreal radius, qreal width)
+{
+    QPainterPath path;
+    path.addEllipse(centre, radius, radius);
+    return strokeOf(path, width);
+}
+
+QPainterPath roundedRect(const QRectF& rect, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+// A four-pointed sparkle whose sides curve in towards its centre.
+QPainterPath star(QPointF c, qreal r)
+{
+    const qreal k = r * 0.16;
+    QPainterPath path;
+    path.moveTo(c.x(), c.y() - r);
+    path.quadTo(c.x() + k, c.y() - k, c.x() + r, c.y());
+    path.quadTo(c.x() + k, c.y() + k, c.x(), c.y() + r);
+    path.quadTo(c.x() - k, c.y() + k, c.x() - r, c.y());
+    path.quadTo(c.x() - k, c.y() - k, c.x(), c.y() - r);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath shield()
+{
+    QPainterPath path;
+    path.moveTo(0.5, 0.06);
+    path.lineTo(0.85, 0.19);
+    path.lineTo(0.85, 0.47);
+    path.cubicTo(0.85, 0.7, 0.69, 0.85, 0.5, 0.94);
+    path.cubicTo(0.31, 0.85, 0.15, 0.7, 0.15, 0.47);
+    path.lineTo(0.15, 0.19);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath united(std::initializer_list<QPainterPath> parts)
+{
+    QPainterPath result;
+    for (const QPainterPath& part : parts)
+        result = result.united(part);
+    return result;
+}
+
+QPainterPath glyphPath(SymbolGlyph glyph, qreal w)
+{
+    const QPointF centre(0.5, 0.5);
+    switch (glyph) {
+    case SymbolGlyph::xmark:
+        return united({line({0.22, 0.22}, {0.78, 0.78}, 0.12 * w), line({0.78, 0.22}, {0.22, 0.78}, 0.12 * w)});
+    case SymbolGlyph::xmarkCircleFill:
+        return disc(centre, 0.47)
+            .subtracted(united({line({0.34, 0.34}, {0.66, 0.66}, 0.1 * w), line({0.66, 0.34}, {0.34, 0.66}, 0.1 * w)}));
+    case SymbolGlyph::chevronUp:
+        return strokeOf(polyline({{0.2, 0.66}, {0.5, 0.36}, {0.8, 0.66}}), 0.12 * w);
+    case SymbolGlyph::chevronDown:
+        return strokeOf(polyline({{0.2, 0.36}, {0.5, 0.66}, {0.8, 0.36}}), 0.12 * w);
+    case SymbolGlyph::checkmark:
+        return strokeOf(polyline({{0.17, 0.54}, {0.4, 0.77}, {0.83, 0.26}}), 0.12 * w);
+    case SymbolGlyph::checkmarkCircleFill:
+        return disc(centre, 0.47).subtracted(strokeOf(polyline({{0.29, 0.52}, {0.44, 0.67}, {0.71, 0.36}}), 0.1 * w));
+    case SymbolGlyph::circle:
+        return ring(centre, 0.43, 0.075 * w);
+    case SymbolGlyph::square:
+        return strokeOf(roundedRect({0.1, 0.1, 0.8, 0.8}, 0.2), 0.085 * w);
+    case SymbolGlyph::checkmarkSquareFill:
+        return roundedRect({0.07, 0.07, 0.86, 0.86}, 0.2)
+            .subtracted(strokeOf(polyline({{0.27, 0.52}, {0.43, 0.68}, {0.73, 0.33}}), 0.11 * w));
+    case SymbolGlyph::plusAppFill:
+        return roundedRect({0.06, 0.06, 0.88, 0.88}, 0.24)
+            .subtracted(united({line({0.5, 0.28}, {0.5, 0.72}, 0.11 * w), line({0.28, 0.5}, {0.72, 0.5}, 0.11 * w)}));
+    case SymbolGlyph::terminalFill:
+        return roundedRect({0.04, 0.15, 0.92, 0.7}, 0.14)
+            .subtracted(united({strokeOf(polyline({{0.2, 0.35}, {0.36, 0.5}, {0.2, 0.65}}), 0.08 * w),
+                                line({0.45, 0.66}, {0.68, 0.66}, 0.08 * w)}));
+    case SymbolGlyph::lockFill: {
+        QPainterPath shackle;
+        shackle.moveTo(0.3, 0.47);
+        shackle.lineTo(0.3, 0.33);
+        shackle.arcTo(QRectF(0.3, 0.12, 0.4, 0.42), 180, -180);
+        shackle.lineTo(0.7, 0.47);
+        return united({strokeOf(shackle, 0.09 * w), roundedRect({0.17, 0.43, 0.66, 0.5}, 0.1)});
+    }
+    case SymbolGlyph::checkmarkShieldFill:
+        return shield().subtracted(strokeOf(polyline({{0.34, 0.5}, {0.46, 0.62}, {0.67, 0.37}}), 0.09 * w));
+    case SymbolGlyph::boltShieldFill: {
+        QPainterPath bolt;
+        bolt.addPolygon(
+            QPolygonF({{0.55, 0.2}, {0.33, 0.54}, {0.48, 0.54}, {0.44, 0.8}, {0.67, 0.44}, {0.52, 0.44}, {0.58, 0.2}}));
+        bolt.closeSubpath();
+        return shield().subtracted(bolt);
+    }
+    case SymbolGlyph::shieldCheckered: {
+        QPainterPath quarters;
+        quarters.addRect(QRectF(0.15, 0.06, 0.35, 0.44));
+        quarters.addRect(QRectF(0.5, 0.5, 0.35, 0.44));
+        return united({strokeOf(shield(), 0.07 * w), shield().intersected(quarters)});
+    }
+    case SymbolGlyph::scope:
+        return united({ring(centre, 0.35, 0.08 * w), line({0.5, 0.04}, {0.5, 0.22}, 0.08 * w),
+                       line({0.5, 0.78}, {0.5, 0.96}, 0.08 * w), line({0.04, 0.5}, {0.22, 0.5}, 0.08 * w),
+                       line({0.78, 0.5}, {0.96, 0.5}, 0.08 * w), disc(centre, 0.08)});
+    case SymbolGlyph::sparkles:
+        return united({star({0.4, 0.58}, 0.38), star({0.78, 0.2}, 0.17), star({0.82, 0.8}, 0.11)});
+    case SymbolGlyph::sparkle:
+        return star(centre, 0.47);
+    case SymbolGlyph::wandAndStars:
+        return united({line({0.14, 0.86}, {0.6, 0.4}, 0.1 * w), star({0.74, 0.26}, 0.17), star({0.34, 0.2}, 0.1),
+                       star({0.84, 0.66}, 0.09)});
+    case SymbolGlyph::codeBrackets:
+        return united({strokeOf(polyline({{0.29, 0.27}, {0.07, 0.5}, {0.29, 0.73}}), 0.09 * w),
+                       strokeOf(polyline({{0.71, 0.27}, {0.93, 0.5}, {0.71, 0.73}}), 0.09 * w),
+                       line({0.58, 0.16}, {0.42, 0.84}, 0.09 * w)});
+    case SymbolGlyph::safari: {
+        const qreal side = 0.06;
+        QPainterPath needle;
+        needle.addPolygon(QPolygonF({{0.72, 0.28}, {0.5 + side, 0.5 + side}, {0.28, 0.72}, {0.5 - side, 0.5 - side}}));
+        needle.closeSubpath();
+        return united({ring(centre, 0.44, 0.07 * w), needle});
+    }
+    case SymbolGlyph::handRaisedFill: {
+        QPainterPath fingers;
+        const std::array<std::pair<qreal, qreal>, 4> tips{{{0.33, 0.17}, {0.45, 0.08}, {0.57, 0.1}, {0.69, 0.2}}};
+        for (const auto& [x, top] : tips)
+            fingers = fingers.united(line({x, top + 0.05}, {x, 0.56}, 0.11));
+        return united({fingers, roundedRect({0.27, 0.4, 0.48, 0.5}, 0.17), line({0.3, 0.66}, {0.14, 0.46}, 0.12)});
+    }
+    case SymbolGlyph::accessibility:
+        return united({ring(centre, 0.45, 0.06 * w), disc({0.5, 0.26}, 0.075),
+                       strokeOf(polyline({{0.25, 0.4}, {0.5, 0.44}, {0.75, 0.4}}), 0.07 * w),
+                       line({0.5, 0.44}, {0.5, 0.6}, 0.08 * w),
+                       strokeOf(polyline({{0.39, 0.8}, {0.5, 0.58}, {0.61, 0.8}}), 0.07 * w)});
+    case SymbolGlyph::globe: {
+        QPainterPath meridian;
+        meridian.addEllipse(centre, 0.19, 0.44);
+        const qreal halfChord = std::sqrt(0.44 * 0.44 - 0.2 * 0.2);
+        return united({ring(centre, 0.44, 0.065 * w), strokeOf(meridian, 0.055 * w),
+                       line({0.07, 0.5}, {0.93, 0.5}, 0.055 * w),
+                       line({0.5 - halfChord, 0.3}, {0.5 + halfChord, 0.3}, 0.05 * w),
+                       line({0.5 - halfChord, 0.7}, {0.5 + halfChord, 0.7}, 0.05 * w)});
+    }
+    case SymbolGlyph::rectangleDashedBadgeRecord: {
+        QPainterPathStroker dashes;
+        dashes.setWidth(0.065 * w);
+        dashes.setDashPattern(QList<qreal>{1.6, 1.3});
+        dashes.setCapStyle(Qt::FlatCap);
+        const QPainterPath frame = dashes.createStroke(roundedRect({0.05, 0.14, 0.8, 0.6}, 0.1));
+        const QPointF dot(0.76, 0.74);
+        return frame.subtracted(disc(dot, 0.24)).united(disc(dot, 0.17));
+    }
+    case SymbolGlyph::macWindow:
+        return united({strokeOf(roundedRect({0.07, 0.14, 0.86, 0.72}, 0.1), 0.07 * w),
+                       line({0.07, 0.33}, {0.93, 0.33}, 0.06 * w), disc({0.18, 0.235}, 0.035),
+                       disc({0.27, 0.235}, 0.035)});
+    case SymbolGlyph::puzzlePiece:
+        return united({roundedRect({0.12, 0.3, 0.54, 0.56}, 0.06), disc({0.39, 0.22}, 0.11), disc({0.75, 0.58}, 0.11)});
+    case SymbolGlyph::timer:
+        return united({ring({0.5, 0.56}, 0.37, 0.075 * w), line({0.5, 0.56}, {0.5, 0.35}, 0.08 * w),
+                       line({0.41, 0.07}, {0.59, 0.07}, 0.08 * w), line({0.5, 0.07}, {0.5, 0.18}, 0.07 * w)});
+    case SymbolGlyph::arrowClockwise: {
+        QPainterPath arc;
+        const QRectF box(0.16, 0.2, 0.68, 0.68);
+        arc.arcMoveTo(box, 40);
+        arc.arcTo(box, 40, -295);
+        const QPointF end = arc.currentPosition();
+        QPainterPath head;
+        head.addPolygon(
+            QPolygonF({{end.x() + 0.17, end.y()}, {end.x() - 0.02, end.y() - 0.13}, {end.x() - 0.02, end.y() + 0.13}}));
+        head.closeSubpath();
+        return united({strokeOf(arc, 0.09 * w), head});
+    }
+    case SymbolGlyph::appGrid: {
+        QPainterPath tiles;
+        for (const qreal x : {0.29, 0.53})
+            for (const qreal y : {0.29, 0.53})
+                tiles.addRoundedRect(QRectF(x, y, 0.18, 0.18), 0.05, 0.05);
+        return roundedRect({0.06, 0.06, 0.88, 0.88}, 0.22).subtracted(tiles);
+    }
+    case SymbolGlyph::pushpin:
+    case SymbolGlyph::genericSymbol:
+        break;
+    }
+    return united({ring(centre, 0.4, 0.08 * w), disc(centre, 0.13)});
+}
+
+void paintPushpin(QPainter& painter)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(110, 110, 116));
+    painter.drawPath(line({0.47, 0.5}, {0.16, 0.88}, 0.06));
+    QRadialGradient head(QPointF(0.56, 0.28), 0.3);
+    head.setColorAt(0, QColor(255, 120, 110));
+    head.setColorAt(1, QColor(205, 32, 38));
+    painter.setBrush(head);
+    painter.drawEllipse(QPointF(0.62, 0.34), 0.24, 0.24);
+}
+
+} // namespace
+
+std::optional<SymbolGlyph> symbolGlyphFromName(QStringView name)
+{
+    static const std::array<std::pair<QStringView, SymbolGlyph>, 31> names{{
+        {u"xmark", SymbolGlyph::xmark},
+        {u"xmark.circle.fill", SymbolGlyph::xmarkCircleFill},
+        {u"chevron.up", SymbolGlyph::chevronUp},
+        {u"chevron.down", SymbolGlyph::chevronDown},
+        {u"checkmark", SymbolGlyph::checkmark},
+        {u"checkmark.circle.fill", SymbolGlyph::checkmarkCircleFill},
+        {u"circle", SymbolGlyph::circle},
+        {u"square", SymbolGlyph::square},
+        {u"checkmark.square.fill", SymbolGlyph::checkmarkSquareFill},
+        {u"plus.app.fill", SymbolGlyph::plusAppFill},
+        {u"terminal.fill", SymbolGlyph::terminalFill},
+        {u"lock.fill", SymbolGlyph::lockFill},
+        {u"checkmark.shield.fill", SymbolGlyph::checkmarkShieldFill},
+        {u"bolt.shield.fill", SymbolGlyph::boltShieldFill},
+        {u"shield.checkered", SymbolGlyph::shieldCheckered},
+        {u"scope", SymbolGlyph::scope},
+        {u"sparkles", SymbolGlyph::sparkles},
+        {u"sparkle", SymbolGlyph::sparkle},
+        {u"wand.and.stars", SymbolGlyph::wandAndStars},
+        {u"chevron.left.forwardslash.chevron.right", SymbolGlyph::codeBrackets},
+        {u"safari", SymbolGlyph::safari},
+        {u"hand.raised.fill", SymbolGlyph::handRaisedFill},
+        {u"accessibility", SymbolGlyph::accessibility},
+        {u"globe", SymbolGlyph::globe},
+        {u"rectangle.dashed.badge.record", SymbolGlyph::rectangleDashedBadgeRecord},
+        {u"macwindow", SymbolGlyph::macWindow},
+        {u"puzzlepiece.extension", SymbolGlyph::puzzlePiece},
+        {u"timer", SymbolGlyph::timer},
+        {u"arrow.clockwise", SymbolGlyph::arrowClockwise},
+        {u"pin.fill", SymbolGlyph::pushpin},
+        {u"app.grid", SymbolGlyph::appGrid},
+    }};
+    for (const auto& [known, glyph] : names) {
+        if (known == name)
+            return glyph;
+    }
+    return std::nullopt;
+}
+
+void paintSymbolGlyph(QPainter& painter, const QRectF& rect, SymbolGlyph glyph, const QColor& color, qreal weight)
+{
+    const qreal side = std::min(rect.width(), rect.height());
+    if (side <= 0)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(rect.center().x() - side / 2, rect.center().y() - side / 2);
+    painter.scale(side, side);
+    if (glyph == SymbolGlyph::pushpin) {
+        paintPushpin(painter);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawPath(glyphPath(glyph, weight));
+    }
+    painter.restore();
+}
+
+void paintNamedSymbol(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color, qreal weight)
+{
+    if (const std::optional<SymbolGlyph> glyph = symbolGlyphFromName(name)) {
+        paintSymbolGlyph(painter, rect, *glyph, color, weight);
+        return;
+    }
+    const QIcon icon = name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
+    if (!icon.isNull()) {
+        icon.paint(&painter, rect.toAlignedRect());
+        return;
+    }
+    paintSymbolGlyph(painter, rect, SymbolGlyph::genericSymbol, color, weight);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include "AnimationClock.h"
+#include "StoreFixture.h"
+#include "WindowSystemHints.h"
+
+// A desktop whose compositor blends translucent windows, so panels stay unshaped.
+class CompositingDesktop final : public WindowSystemHints
+{
+public:
+    [[nodiscard]] bool isCompositing() const override { return true; }
+    void setBlurBehind(QWindow& /*window*/, const QRegion& /*region*/) override {}
+    void keepOnEveryDesktop(QWindow& /*window*/) override {}
+};
+
+// A store on virtual time, and the animation clock the dialogs run their timed steps on.
+struct DialogFixture : StoreFixture
+{
+    AnimationClock clock{scheduler};
+    CompositingDesktop desktop;
+
+    // Lets pending relayouts happen, as the event loop would before the next paint.
+    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); }
+
+    // A detour to app that the judge approved: its pass is active and the note is due.
+    void approveDetour(const QString& app, const QString& bundleID, const QString& reason)
+    {
+        platform.runningBundleIDs << bundleID;
+        store.requestAppApproval(app, bundleID);
+        store.submitAppApproval(reason);
+        judge->answer(AIVerdict{true, {}});
+    }
+};

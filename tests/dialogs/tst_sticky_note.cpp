@@ -1,0 +1,165 @@
+#include <QScreen>
+#include <QTest>
+
+#include "DialogFixture.h"
+#include "FloatingPanel.h"
+#include "StickyNotePanelController.h"
+#include "StickyNoteView.h"
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Sticky : DialogFixture
+{
+    Sticky()
+    {
+        store.setPrimaryAppName(u"Code"_s);
+        store.setPrimaryAppBundleID(u"code"_s);
+        platform.runningBundleIDs << u"code"_s;
+        controller.view().setReduceMotion(false);
+    }
+
+    [[nodiscard]] StickyNoteView& view() const { return controller.view(); }
+
+    void click(QPointF position) const { QTest::mouseClick(&view(), Qt::LeftButton, {}, position.toPoint()); }
+
+    StickyNotePanelController controller{store, clock, &desktop};
+};
+
+} // namespace
+
+class TestStickyNote : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sitsInTheTopRightCornerEveryTimeItIsShown()
+    {
+        Sticky sticky;
+        sticky.approveDetour(u"Firefox"_s, u"firefox-esr"_s, u"Read the docs"_s);
+        sticky.controller.setVisible(true);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        FloatingPanel& panel = sticky.controller.panel();
+        const QPoint corner(available.right() + 1 - panel.width() - 20, available.top() + 20);
+        QCOMPARE(panel.pos(), corner);
+        QCOMPARE(panel.width(), StickyNoteView::viewWidth);
+
+        panel.move(100, 200);
+        sticky.controller.setVisible(true);
+        QCOMPARE(panel.pos(), corner);
+        sticky.controller.setVisible(false);
+        QVERIFY(!panel.isVisible());
+    }
+
+    void headerAndCheckOffName_data()
+    {
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<TempAppHandoffMode>("mode");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("checkOff");
+        QTest::newRow("quit") << u"Safari"_s << TempAppHandoffMode::quit << u"📌 APPROVED: SAFARI"_s
+                              << u"Done — Quit & Return to Code"_s;
+        QTest::newRow("hide") << u"Firefox"_s << TempAppHandoffMode::hide << u"📌 APPROVED: FIREFOX"_s
+                              << u"Done — Hide & Return to Code"_s;
+        QTest::newRow("no application") << QString() << TempAppHandoffMode::quit << u"📌 APPROVED: APP"_s
+                                        << u"Done — Quit & Return to Code"_s;
+    }
+
+    void headerAndCheckOffName()
+    {
+        QFETCH(QString, app);
+        QFETCH(TempAppHandoffMode, mode);
+        Sticky sticky;
+        sticky.store.setTempAppName(app.isNull() ? std::nullopt : std::optional(app));
+        sticky.store.setHandoffMode(mode);
+        QTEST(sticky.view().headerText(), "header");
+        QTEST(sticky.view().checkOffText(), "checkOff");
+    }
+
+    void thePickerChangesTheSharedHandoffSetting()
+    {
+        Sticky sticky;
+        sticky.approveDetour(u"Firefox"_s, u"firefox-esr"_s, u"Read the docs"_s);
+        sticky.controller.setVisible(true);
+        sticky.store.setHandoffMode(TempAppHandoffMode::hide);
+        sticky.click(sticky.view().segmentCentre(TempAppHandoffMode::quit));
+        QCOMPARE(sticky.store.handoffMode(), TempAppHandoffMode::quit);
+        QCOMPARE(sticky.view().checkOffText(), u"Done — Quit & Return to Code"_s);
+        sticky.click(sticky.view().segmentCentre(TempAppHandoffMode::hide));
+        QCOMPARE(sticky.store.handoffMode(), TempAppHandoffMode::hide);
+        QCOMPARE(sticky.view().checkOffText(), u"Done — Hide & Return to Code"_s);
+    }
+
+    void checkingOffTicksAtOnceAndCompletesThePassAfterItsTick()
+    {
+        Sticky sticky;
+        sticky.approveDetour(u"Firefox"_s, u"firefox-esr"_s, u"Read the docs"_s);
+        PanelCallbackLog panels(sticky.store);
+        sticky.controller.setVisible(true);
+        sticky.click(sticky.view().checkBoxCentre());
+        QVERIFY(sticky.view().isChecked());
+        QCOMPARE(sticky.store.tempAppName(), u"Firefox"_s);
+
+        sticky.advance(StickyNoteView::completionDelay - 1ms);
+        QVERIFY(sticky.view().isChecked());
+        QCOMPARE(sticky.store.tempAppName(), u"Firefox"_s);
+
+        sticky.advance(1ms);
+        QVERIFY(!sticky.view().isChecked());
+        QCOMPARE(sticky.store.tempAppName(), std::nullopt);
+        QCOMPARE(sticky.platform.count(u"quit:firefox-esr"_s), 1);
+        QCOMPARE(panels.calls, QStringList{u"sticky:false"_s});
+    }
+
+    void aDoubleClickCompletesThePassOnce()
+    {
+        Sticky sticky;
+        sticky.approveDetour(u"Firefox"_s, u"firefox-esr"_s, u"Read the docs"_s);
+        sticky.controller.setVisible(true);
+        sticky.click(sticky.view().checkBoxCentre());
+        sticky.advance(50ms);
+        sticky.click(sticky.view().checkBoxCentre());
+        sticky.advance(1s);
+        QVERIFY(!sticky.view().isChecked());
+        QCOMPARE(sticky.platform.count(u"quit:firefox-esr"_s), 1);
+    }
+
+    void straightensUnderThePointerAndLeansAgainAfter()
+    {
+        Sticky sticky;
+        sticky.approveDetour(u"Firefox"_s, u"firefox-esr"_s, u"Read the docs"_s);
+        sticky.controller.setVisible(true);
+        QCOMPARE(sticky.view().tilt(), StickyNoteView::restingTilt);
+
+        QTest::mouseMove(&sticky.view(), sticky.view().rect().center());
+        QVERIFY(sticky.view().isHovered());
+        sticky.advance(1s);
+        QCOMPARE(sticky.view().tilt(), 0.0);
+
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&sticky.view(), &leave);
+        QVERIFY(!sticky.view().isHovered());
+        sticky.advance(1s);
+        QCOMPARE(sticky.view().tilt(), StickyNoteView::restingTilt);
+    }
+
+    void aLongReasonMakesTheNoteTaller()
+    {
+        Sticky sticky;
+        sticky.approveDetour(u"Firefox"_s, u"firefox-esr"_s, u"Docs"_s);
+        sticky.controller.setVisible(true);
+        const int shortHeight = sticky.controller.panel().height();
+        sticky.store.setTempReason(u"Compare the router migration guide with our auth routes, then note every "
+                                   "breaking change we need to handle before the release branch is cut"_s);
+        DialogFixture::settle();
+        QVERIFY(sticky.controller.panel().height() > shortHeight + 40);
+        // The check box moved down with the text, and still works.
+        sticky.click(sticky.view().checkBoxCentre());
+        QVERIFY(sticky.view().isChecked());
+    }
+};
+
+QTEST_MAIN(TestStickyNote)
+#include "tst_sticky_note.moc"
