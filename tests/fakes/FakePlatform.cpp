@@ -23,7 +23,10 @@ public:
         const auto it = m_pixels.constFind(window);
         if (it == m_pixels.cend())
             return std::nullopt;
-        return *it;
+        // Memory of its own, freed with the answer, as a real grab gives.
+        Pixels pixels = *it;
+        pixels.data = QByteArray(pixels.data.constData(), pixels.data.size());
+        return pixels;
     }
 
 private:

@@ -1,6 +1,5 @@
 #include "FixtureWindow.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 
 using namespace Qt::StringLiterals;
@@ -8,7 +7,7 @@ using namespace Qt::StringLiterals;
 FixtureWindow::FixtureWindow(const QStringList& arguments)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QCoreApplication::applicationDirPath() + u"/quilby_test_window"_s, arguments);
+    m_process.start(programPath(), arguments);
     const QDeadlineTimer deadline(5000);
     while (m_windows.isEmpty() && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
         m_process.waitForReadyRead(int(deadline.remainingTime()));
@@ -19,6 +18,11 @@ FixtureWindow::FixtureWindow(const QStringList& arguments)
                 m_windows.append(id.toUInt());
         }
     }
+}
+
+QString FixtureWindow::programPath()
+{
+    return QString::fromLocal8Bit(QUILBY_TEST_WINDOW);
 }
 
 FixtureWindow::~FixtureWindow()

@@ -15,6 +15,9 @@ public:
     ~FixtureWindow();
     Q_DISABLE_COPY_MOVE(FixtureWindow)
 
+    // Where the fixture program is.
+    [[nodiscard]] static QString programPath();
+
     [[nodiscard]] bool isReady() const { return !m_windows.isEmpty(); }
     [[nodiscard]] const QList<xcb_window_t>& windows() const { return m_windows; }
     [[nodiscard]] xcb_window_t window() const { return m_windows.value(0); }

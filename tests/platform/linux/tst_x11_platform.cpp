@@ -65,7 +65,7 @@ private Q_SLOTS:
         // Started through a link of another name, so the entry's Exec matches no other fixture
         // window by its executable.
         const QString launcher = m_sandbox.path() + u"/launched-fixture"_s;
-        QVERIFY(QFile::link(QCoreApplication::applicationDirPath() + u"/quilby_test_window"_s, launcher));
+        QVERIFY(QFile::link(FixtureWindow::programPath(), launcher));
         m_launchedPath =
             m_sandbox.writeEntry(m_sandbox.userApplications(), u"launched.desktop"_s,
                                  "[Desktop Entry]\nType=Application\nName=Launched\nStartupWMClass=LaunchClass\nExec=" +
