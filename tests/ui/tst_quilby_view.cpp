@@ -223,11 +223,11 @@ private Q_SLOTS:
         Mascot mascot(false);
         const quint64 before = mascot.clock.wakeCount();
         mascot.advance(20s);
-        // Breathing and four blinks: a handful of pictures a second, where a 60 Hz
-        // animation timer would have woken 1200 times.
+        // Breathing and four blinks: a few pictures a second, where a 60 Hz animation
+        // timer would have woken 1200 times.
         const quint64 wakes = mascot.clock.wakeCount() - before;
-        QVERIFY2(wakes < 150, qPrintable(QString::number(wakes)));
-        QVERIFY(wakes > 20); // it does breathe
+        QVERIFY2(wakes < 60, qPrintable(QString::number(wakes)));
+        QVERIFY(wakes > 20); // it does breathe and blink
 
         // Off screen nothing moves.
         mascot.view.hide();

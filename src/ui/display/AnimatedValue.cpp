@@ -3,12 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// The display's frame interval: the picture never changes faster than this.
-constexpr Scheduler::Duration frame{16};
-
-} // namespace
+namespace {} // namespace
 
 AnimatedValue::AnimatedValue(double value, double quantum)
     : m_from(value), m_to(value), m_shown(value), m_quantum(quantum)
@@ -118,7 +113,7 @@ std::optional<AnimatedValue::TimePoint> AnimatedValue::nextVisibleChange(TimePoi
     // A repeating motion too small to see still checks back once a cycle.
     const auto horizon =
         m_repeats ? now + 2 * Scheduler::Duration(Scheduler::Duration::rep(std::ceil(m_duration * 1000))) : end;
-    for (TimePoint t = now + frame; t < horizon; t += frame) {
+    for (TimePoint t = now + m_frameInterval; t < horizon; t += m_frameInterval) {
         if (std::abs(valueAt(t) - m_shown) >= m_quantum)
             return t;
     }

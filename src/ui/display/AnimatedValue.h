@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <optional>
 
 #include "AnimationCurve.h"
@@ -23,6 +24,11 @@ public:
     [[nodiscard]] bool isMovingAt(TimePoint now) const;
 
     void setQuantum(double quantum) { m_quantum = quantum; }
+    // The shortest time between two pictures of this value: a display frame by default.
+    void setFrameInterval(Scheduler::Duration interval)
+    {
+        m_frameInterval = std::max(interval, Scheduler::Duration(1));
+    }
     // Jumps to value and ends any motion, a repeating one included.
     void snap(double value);
     // Moves from wherever it is now to target. A spring keeps the current velocity.
@@ -50,4 +56,5 @@ private:
     bool m_repeats = false;
     double m_shown;
     double m_quantum;
+    Scheduler::Duration m_frameInterval{16};
 };

@@ -24,10 +24,12 @@ DynamicIslandPanelController::DynamicIslandPanelController(FocusSessionStore& st
     m_panel->setAttribute(Qt::WA_TranslucentBackground);
     m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
     m_panel->setAttribute(Qt::WA_X11DoNotAcceptFocus);
-    // A dock window: window managers keep it above, on every desktop, and out of
-    // taskbars, pagers and window cycling.
-    m_panel->setAttribute(Qt::WA_X11NetWmWindowTypeDock);
     m_panel->setFocusPolicy(Qt::NoFocus);
+    // A dock window: window managers keep it above, on every desktop, and out of
+    // taskbars, pagers and window cycling. Qt applies the type only to a window that
+    // already exists, so the native window is made first (still hidden).
+    m_panel->winId();
+    m_panel->setAttribute(Qt::WA_X11NetWmWindowTypeDock);
 
     m_view = new DynamicIslandView(
         store, clock,

@@ -17,8 +17,13 @@ namespace {
 
 using Curve = AnimationCurve;
 
-// How far, in points, an outline must move before a new picture is worth drawing.
+// How far, in points, an outline must move before a new picture is worth drawing. The
+// idle loops (breathing, blinking, glancing) run all day, so they draw a new picture
+// only for a clearly visible step, at most 30 times a second: every picture costs a
+// wake-up and a round trip to the display server.
 constexpr double visibleStep = 0.2;
+constexpr double idleVisibleStep = 0.5;
+constexpr Scheduler::Duration idleFrameInterval{33};
 // The mascot's extent from its centre, as a fraction of its size, for turning scales
 // into distances on screen.
 constexpr double halfExtent = 0.34;
@@ -121,14 +126,18 @@ void QuilbyView::updateQuanta()
 {
     const double unit = m_size / 100;
     const double step = visibleStep;
-    m_breathe.setQuantum(step / (0.018 * halfExtent * m_size));
+    m_breathe.setQuantum(idleVisibleStep / (0.018 * halfExtent * m_size));
     m_sway.setQuantum(step / (4.8 * unit + 4 * std::numbers::pi / 180 * halfExtent * m_size));
     m_speech.setQuantum(step / (0.04 * halfExtent * m_size));
-    m_blink.setQuantum(step / (0.9 * 7.4 * unit));
-    for (AnimatedValue* offset : {&m_lookX, &m_lookY, &m_oneShotOffsetX, &m_oneShotOffsetY, &m_gazeX, &m_gazeY})
+    m_blink.setQuantum(idleVisibleStep / (0.9 * 7.4 * unit));
+    for (AnimatedValue* offset : {&m_lookX, &m_lookY})
+        offset->setQuantum(idleVisibleStep / unit);
+    m_lookScale.setQuantum(idleVisibleStep / (0.2 * m_size));
+    for (AnimatedValue* idle : {&m_breathe, &m_blink, &m_lookX, &m_lookY, &m_lookScale})
+        idle->setFrameInterval(idleFrameInterval);
+    for (AnimatedValue* offset : {&m_oneShotOffsetX, &m_oneShotOffsetY, &m_gazeX, &m_gazeY})
         offset->setQuantum(step / unit);
-    for (AnimatedValue* scale : {&m_lookScale, &m_faceScale})
-        scale->setQuantum(step / (0.2 * m_size));
+    m_faceScale.setQuantum(step / (0.2 * m_size));
     for (AnimatedValue* scale : {&m_oneShotScaleX, &m_oneShotScaleY})
         scale->setQuantum(step / (halfExtent * m_size));
     m_eyeFade.setQuantum(0.05);
