@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+
+#include <QWidget>
+
+class AnimationClock;
+class FocusSessionStore;
+class PopoverButton;
+class PopoverCard;
+class PopoverText;
+class QuilbyView;
+class UpdateChecker;
+
+// The control centre behind the status icon and the island: the mascot with the session
+// state and clock, the focus goal, the primary and frontmost applications, the active
+// pass, the session controls, the unstick nudge, an update offer and a footer. It shows
+// only what the store and the update checker hold, and every control calls exactly one
+// of their operations or one of the two actions the shell gives it.
+class MenuBarPopoverView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int width = 344;
+
+    MenuBarPopoverView(FocusSessionStore& store, UpdateChecker& updateChecker, AnimationClock& clock,
+                       std::function<void()> onOpenSetup, std::function<void()> onQuitApp, QWidget* parent = nullptr);
+    ~MenuBarPopoverView() override;
+    Q_DISABLE_COPY_MOVE(MenuBarPopoverView)
+
+    [[nodiscard]] QuilbyView& mascot() const { return *m_mascot; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void build();
+    QWidget* buildHeader();
+    QWidget* buildFocusSection();
+    QWidget* buildPassCard();
+    QWidget* buildControls();
+    QWidget* buildUpdateOffer();
+    QWidget* buildFooter();
+    void refresh();
+
+    FocusSessionStore& m_store;
+    UpdateChecker& m_checker;
+    AnimationClock& m_clock;
+    std::function<void()> m_onOpenSetup;
+    std::function<void()> m_onQuitApp;
+
+    QuilbyView* m_mascot = nullptr;
+    QWidget* m_statusDot = nullptr;
+    PopoverText* m_statusLine = nullptr;
+    PopoverText* m_clockText = nullptr;
+    QWidget* m_progress = nullptr;
+    PopoverText* m_goal = nullptr;
+    QWidget* m_primaryIcon = nullptr;
+    PopoverText* m_primaryName = nullptr;
+    PopoverText* m_activeName = nullptr;
+    PopoverCard* m_passCard = nullptr;
+    PopoverText* m_passTitle = nullptr;
+    PopoverText* m_passMode = nullptr;
+    PopoverText* m_passReason = nullptr;
+    PopoverButton* m_passDone = nullptr;
+    QWidget* m_sessionRow = nullptr;
+    PopoverButton* m_lockIn = nullptr;
+    PopoverButton* m_unstick = nullptr;
+    PopoverCard* m_nudgeCard = nullptr;
+    PopoverText* m_nudgeText = nullptr;
+    PopoverButton* m_updateOffer = nullptr;
+    PopoverText* m_backend = nullptr;
+    PopoverButton* m_version = nullptr;
+};

@@ -1,0 +1,102 @@
+#include "PopoverText.h"
+
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+PopoverText::PopoverText(const QFont& font, const QColor& color, int maxLines, QWidget* parent)
+    : QWidget(parent), m_color(color), m_maxLines(maxLines)
+{
+    setFont(font);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void PopoverText::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void PopoverText::setColor(const QColor& color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
+QStringList PopoverText::linesFor(qreal width) const
+{
+    const QFontMetricsF metrics(font());
+    QString text = m_text;
+    if (m_maxLines == 1) {
+        text.replace(u'\n', u' ');
+        return {metrics.elidedText(text, Qt::ElideRight, width)};
+    }
+    QStringList lines;
+    QTextLayout layout(text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (m_maxLines > 0 && lines.size() == m_maxLines - 1) {
+            // The last line allowed takes the rest of the text, cut to fit.
+            QString rest = text.mid(line.textStart());
+            rest.replace(u'\n', u' ');
+            lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines.append(QString());
+    return lines;
+}
+
+QStringList PopoverText::shownLines() const
+{
+    return linesFor(width());
+}
+
+int PopoverText::heightForWidth(int width) const
+{
+    const QFontMetricsF metrics(font());
+    return int(std::ceil(metrics.lineSpacing() * qreal(linesFor(width).size())));
+}
+
+QSize PopoverText::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    QString firstLine = m_text;
+    firstLine.replace(u'\n', u' ');
+    const int width = int(std::ceil(metrics.horizontalAdvance(firstLine)));
+    return {width, int(std::ceil(metrics.lineSpacing()))};
+}
+
+QSize PopoverText::minimumSizeHint() const
+{
+    return {0, int(std::ceil(QFontMetricsF(font()).lineSpacing()))};
+}
+
+void PopoverText::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(m_color);
+    const QFontMetricsF metrics(font());
+    qreal y = metrics.ascent();
+    for (const QString& line : shownLines()) {
+        painter.drawText(QPointF(0, y), line);
+        y += metrics.lineSpacing();
+    }
+}
