@@ -8,13 +8,14 @@
 // off after the warm-up); with --look-around it also glances around as it does when the
 // store has been idle for a while.
 
+#include <cstdio>
+
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QTimer>
-#include <cstdio>
-
-#include <sys/resource.h>
 
 #include "AnimationClock.h"
 #include "DynamicIslandPanelController.h"

@@ -1,6 +1,7 @@
+#include <cmath>
+
 #include <QImage>
 #include <QTest>
-#include <cmath>
 
 #include "AnimationClock.h"
 #include "ManualScheduler.h"

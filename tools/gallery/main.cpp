@@ -1,19 +1,31 @@
 // quilby-gallery DIR: renders every surface of the display in its characteristic states
 // to PNG files in DIR, offscreen, for review and for the README.
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLayout>
+#include <QNetworkAccessManager>
 #include <QPainter>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QWidget>
-#include <cstdio>
 
 #include "AnimationClock.h"
+<<<<<<< HEAD
 #include "DialogGallery.h"
+=======
+#include "DownloadOpener.h"
+>>>>>>> 956ceba (Popover: every section, control and state; the pin emoji font; gallery pictures of the popover)
 #include "DynamicIslandPanelController.h"
 #include "DynamicIslandView.h"
+#include "MenuBarPopoverView.h"
 #include "QuilbyView.h"
 #include "StoreFixture.h"
+#include "UpdateAlertPresenter.h"
+#include "UpdateChecker.h"
 #include "WindowSystemHints.h"
 
 using namespace Qt::StringLiterals;
@@ -63,6 +75,19 @@ public:
     [[nodiscard]] bool isCompositing() const override { return true; }
     void setBlurBehind(QWindow& /*window*/, const QRegion& /*region*/) override {}
     void keepOnEveryDesktop(QWindow& /*window*/) override {}
+};
+
+// The gallery never checks for updates; it only shows what the checker's states look like.
+class SilentAlerts final : public UpdateAlertPresenter
+{
+public:
+    int runModal(const UpdateAlert& /*alert*/) override { return -1; }
+};
+
+class NoBrowser final : public DownloadOpener
+{
+public:
+    void openInBrowser(const QUrl& /*address*/) override {}
 };
 
 struct IslandText
@@ -154,6 +179,81 @@ void renderIslands(Gallery& gallery, StoreFixture& fixture, AnimationClock& cloc
     gallery.save(sheet, u"readme-island.png"_s);
 }
 
+QImage renderPopover(MenuBarPopoverView& popover, StoreFixture& fixture)
+{
+    // Let the mascot's change of face finish before the picture is taken.
+    fixture.advance(std::chrono::seconds(1));
+    // Wrapped texts learn their width from one layout pass and their height from the next.
+    for (int pass = 0; pass < 3; ++pass) {
+        popover.layout()->activate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    return Gallery::render(popover);
+}
+
+void renderPopovers(Gallery& gallery, StoreFixture& fixture, AnimationClock& clock)
+{
+    QTemporaryDir settingsFolder;
+    QSettings settings(settingsFolder.filePath(u"quilby.conf"_s), QSettings::IniFormat);
+    QNetworkAccessManager network;
+    SilentAlerts alerts;
+    NoBrowser browser;
+    UpdateChecker checker(fixture.scheduler, network, settings, alerts, browser);
+    FocusSessionStore& store = fixture.store;
+    MenuBarPopoverView popover(store, checker, clock, {}, {});
+    popover.mascot().setReduceMotion(false);
+    // Shown (offscreen) so its layout follows each change as it would on screen.
+    popover.show();
+
+    store.setFaceState(QuilbyState::idle);
+    store.setGoal(u"Ship the onboarding flow for the beta"_s);
+    store.setPrimaryAppName(u"Code"_s);
+    store.setActiveAppName(u"Code"_s);
+    const QImage standby = renderPopover(popover, fixture);
+    gallery.save(standby, u"popover-standby.png"_s);
+
+    store.setSessionActive(true);
+    store.setSecondsElapsed(7 * 60 + 12);
+    store.setFaceState(QuilbyState::idle);
+    gallery.save(renderPopover(popover, fixture), u"popover-session.png"_s);
+
+    store.setTempAppName(u"Firefox"_s);
+    store.setTempReason(u"Read the OAuth docs for the login step"_s);
+    store.setActiveAppName(u"Firefox"_s);
+    store.setHandoffMode(TempAppHandoffMode::hide);
+    const QImage pass = renderPopover(popover, fixture);
+    gallery.save(pass, u"popover-pass.png"_s);
+
+    store.setTempAppName(std::nullopt);
+    store.setActiveAppName(u"Code"_s);
+    store.setUnstickMessage(
+        u"Write the one failing test for the login redirect first, then make it pass before touching the styling."_s);
+    gallery.save(renderPopover(popover, fixture), u"popover-nudge.png"_s);
+
+    store.setUnstickMessage({});
+    store.setSessionActive(false);
+    store.setSecondsElapsed(0);
+    checker.setStatus(UpdateStatus::available(Release{u"0.2.0"_s, u"https://quilby.app/download"_s, std::nullopt}));
+    gallery.save(renderPopover(popover, fixture), u"popover-update.png"_s);
+
+    checker.setStatus(UpdateStatus::checking());
+    gallery.save(renderPopover(popover, fixture), u"popover-checking.png"_s);
+
+    // The README's picture: standing by, and locked in with a pass.
+    const int gap = 24;
+    QImage sheet(
+        QSize(standby.width() + pass.width() + int(gap * pixelRatio), std::max(standby.height(), pass.height())),
+        QImage::Format_ARGB32_Premultiplied);
+    sheet.setDevicePixelRatio(pixelRatio);
+    sheet.fill(Qt::transparent);
+    {
+        QPainter painter(&sheet);
+        painter.drawImage(QPointF(0, 0), standby);
+        painter.drawImage(QPointF(standby.width() / pixelRatio + gap, 0), pass);
+    }
+    gallery.save(sheet, u"readme-popover.png"_s);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -177,8 +277,12 @@ int main(int argc, char* argv[])
     AnimationClock clock(fixture.scheduler);
     renderMascots(gallery, clock);
     renderIslands(gallery, fixture, clock);
+<<<<<<< HEAD
     CompositedDesktop desktop;
     renderDialogs(fixture, clock, desktop,
                   [&gallery](const QImage& image, const QString& name) { gallery.save(image, name); });
+=======
+    renderPopovers(gallery, fixture, clock);
+>>>>>>> 956ceba (Popover: every section, control and state; the pin emoji font; gallery pictures of the popover)
     return gallery.failed() ? 1 : 0;
 }

@@ -1,7 +1,8 @@
 #include "AnimationClock.h"
 
-#include <QPointer>
 #include <algorithm>
+
+#include <QPointer>
 
 AnimationClock::AnimationClock(Scheduler& scheduler, QObject* parent) : QObject(parent), m_scheduler(scheduler)
 {}

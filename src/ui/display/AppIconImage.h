@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppIcon.h"
-
 #include <QPixmap>
+
+#include "AppIcon.h"
 
 // Turns the store's description of an application's icon into a picture: a theme icon
 // by name, an image file, or the desktop's generic application icon.

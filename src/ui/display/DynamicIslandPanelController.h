@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QObject>
-#include <QRect>
 #include <functional>
 #include <memory>
+
+#include <QObject>
+#include <QRect>
 
 class AnimationClock;
 class DynamicIslandView;

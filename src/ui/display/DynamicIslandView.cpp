@@ -1,11 +1,12 @@
 #include "DynamicIslandView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <algorithm>
-#include <cmath>
 
 #include "AnimationClock.h"
 #include "FocusSessionStore.h"

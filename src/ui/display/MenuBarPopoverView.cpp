@@ -1,5 +1,13 @@
 #include "MenuBarPopoverView.h"
 
+#include <algorithm>
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
 #include "AppIconImage.h"
 #include "FocusSessionStore.h"
 #include "PopoverButton.h"
@@ -9,13 +17,6 @@
 #include "QuilbyView.h"
 #include "SubtleDotGridBackground.h"
 #include "UpdateChecker.h"
-
-#include <algorithm>
-
-#include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using QuilbyTheme::rgb;
@@ -28,7 +29,7 @@ const QColor red = rgb(210, 69, 60);
 const QColor passBrown = rgb(120, 53, 15);
 const QColor passDarkBrown = rgb(69, 26, 3);
 
-QFont font(qreal size, QFont::Weight weight = QFont::Normal, qreal tracking = 0)
+QFont textFont(qreal size, QFont::Weight weight = QFont::Normal, qreal tracking = 0)
 {
     QFont result = QuilbyTheme::font(size, weight);
     if (tracking > 0)
@@ -173,8 +174,7 @@ PopoverButton::Look secondaryLook(PopoverIcon icon)
     look.border = white(0.14);
     look.radius = 10;
     look.paddingY = 7.5;
-    look.paddingX = 8;
-    look.font = font(11.5, QFont::DemiBold);
+    look.font = textFont(11.5, QFont::DemiBold);
     look.textColor = white(0.9);
     look.icon = icon;
     look.iconFont = look.font;
@@ -186,15 +186,15 @@ PopoverButton::Look linkLook(const QColor& color)
 {
     PopoverButton::Look look;
     look.border = Qt::transparent;
-    look.font = font(11, QFont::Medium);
+    look.font = textFont(11, QFont::Medium);
     look.textColor = color;
     return look;
 }
 
-PopoverText* text(QWidget* parent, const QFont& textFont, const QColor& color, int maxLines = 1,
+PopoverText* text(QWidget* parent, const QFont& labelFont, const QColor& color, int maxLines = 1,
                   const QString& content = {})
 {
-    auto* label = new PopoverText(textFont, color, maxLines, parent);
+    auto* label = new PopoverText(labelFont, color, maxLines, parent);
     label->setText(content);
     return label;
 }
@@ -204,11 +204,11 @@ PopoverText* text(QWidget* parent, const QFont& textFont, const QColor& color, i
 MenuBarPopoverView::MenuBarPopoverView(FocusSessionStore& store, UpdateChecker& updateChecker, AnimationClock& clock,
                                        std::function<void()> onOpenSetup, std::function<void()> onQuitApp,
                                        QWidget* parent)
-    : QWidget(parent), m_store(store), m_checker(updateChecker), m_clock(clock),
-      m_onOpenSetup(std::move(onOpenSetup)), m_onQuitApp(std::move(onQuitApp))
+    : QWidget(parent), m_store(store), m_checker(updateChecker), m_clock(clock), m_onOpenSetup(std::move(onOpenSetup)),
+      m_onQuitApp(std::move(onQuitApp))
 {
     setObjectName(u"quilbyPopover"_s);
-    setFixedWidth(width);
+    setFixedWidth(popoverWidth);
     build();
 
     // Everything shown follows the store and the checker while the popover is open.
@@ -230,6 +230,28 @@ MenuBarPopoverView::MenuBarPopoverView(FocusSessionStore& store, UpdateChecker& 
     follow(&FocusSessionStore::availableAppsChanged);
     connect(&m_checker, &UpdateChecker::statusChanged, this, &MenuBarPopoverView::refresh);
     refresh();
+    setFixedHeight(naturalHeight());
+}
+
+int MenuBarPopoverView::naturalHeight() const
+{
+    return layout()->totalSizeHint().height();
+}
+
+QSize MenuBarPopoverView::sizeHint() const
+{
+    return {popoverWidth, naturalHeight()};
+}
+
+bool MenuBarPopoverView::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // A longer nudge or a pass card grows the popover; nothing inside is ever cut off.
+    if (event->type() == QEvent::LayoutRequest) {
+        if (const int height = naturalHeight(); height != this->height())
+            setFixedHeight(height);
+    }
+    return handled;
 }
 
 MenuBarPopoverView::~MenuBarPopoverView() = default;
@@ -237,7 +259,8 @@ MenuBarPopoverView::~MenuBarPopoverView() = default;
 void MenuBarPopoverView::build()
 {
     QVBoxLayout* content = column(this, 12, 14);
-    content->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    // The width is fixed and the height follows the content (see event()).
+    content->setSizeConstraint(QLayout::SetNoConstraint);
     content->addWidget(buildHeader());
     content->addWidget(buildFocusSection());
     content->addWidget(buildPassCard());
@@ -260,13 +283,13 @@ QWidget* MenuBarPopoverView::buildHeader()
     QVBoxLayout* titleColumn = column(titles, 2);
     auto* nameRow = new QWidget(titles);
     QHBoxLayout* nameLayout = row(nameRow, 6);
-    nameLayout->addWidget(text(nameRow, font(14, QFont::Bold), Qt::white, 1, u"Quilby"_s));
+    nameLayout->addWidget(text(nameRow, textFont(14, QFont::Bold), Qt::white, 1, u"Quilby"_s));
     m_statusDot = new StatusDot(6);
     m_statusDot->setObjectName(u"statusDot"_s);
     nameLayout->addWidget(m_statusDot, 0, Qt::AlignVCenter);
     nameLayout->addStretch();
     titleColumn->addWidget(nameRow);
-    m_statusLine = text(titles, font(11), white(0.55));
+    m_statusLine = text(titles, textFont(11), white(0.55));
     m_statusLine->setObjectName(u"statusLine"_s);
     titleColumn->addWidget(m_statusLine);
     layout->addWidget(titles, 1, Qt::AlignVCenter);
@@ -291,16 +314,17 @@ QWidget* MenuBarPopoverView::buildFocusSection()
 
     auto* objective = new PopoverCard(white(0.05), white(0.11), 12, section);
     QVBoxLayout* objectiveLayout = column(objective, 3, 10);
-    objectiveLayout->addWidget(text(objective, font(9, QFont::Bold, 0.8), white(0.42), 1, u"CURRENT FOCUS OBJECTIVE"_s));
-    m_goal = text(objective, font(12.5, QFont::DemiBold), white(0.95), 2);
+    objectiveLayout->addWidget(
+        text(objective, textFont(9, QFont::Bold, 0.8), white(0.42), 1, u"CURRENT FOCUS OBJECTIVE"_s));
+    m_goal = text(objective, textFont(12.5, QFont::DemiBold), white(0.95), 2);
     m_goal->setObjectName(u"goalText"_s);
     objectiveLayout->addWidget(m_goal);
     layout->addWidget(objective);
 
     auto* apps = new QWidget(section);
     QHBoxLayout* appsLayout = row(apps, 8);
-    const QFont heading = font(8.5, QFont::Bold, 0.6);
-    const QFont name = font(11.5, QFont::DemiBold);
+    const QFont heading = textFont(8.5, QFont::Bold, 0.6);
+    const QFont name = textFont(11.5, QFont::DemiBold);
 
     auto* allowed = new PopoverCard(white(0.05), white(0.1), 11, apps);
     QHBoxLayout* allowedLayout = row(allowed, 8, 8);
@@ -338,12 +362,12 @@ QWidget* MenuBarPopoverView::buildPassCard()
     QVBoxLayout* layout = column(m_passCard, 6, 10);
     auto* titleRow = new QWidget(m_passCard);
     QHBoxLayout* titleLayout = row(titleRow, 6);
-    m_passTitle = text(titleRow, font(9.5, QFont::Bold), passBrown);
-    m_passMode = text(titleRow, font(9.5, QFont::Bold), passBrown);
+    m_passTitle = text(titleRow, textFont(9.5, QFont::Bold), passBrown);
+    m_passMode = text(titleRow, textFont(9.5, QFont::Bold), passBrown);
     titleLayout->addWidget(m_passTitle, 1);
     titleLayout->addWidget(m_passMode);
     layout->addWidget(titleRow);
-    m_passReason = text(m_passCard, font(11.5, QFont::Medium), passDarkBrown, 0);
+    m_passReason = text(m_passCard, textFont(11.5, QFont::Medium), passDarkBrown, 0);
     m_passReason->setObjectName(u"passReason"_s);
     layout->addWidget(m_passReason);
 
@@ -352,7 +376,7 @@ QWidget* MenuBarPopoverView::buildPassCard()
     done.radius = 8;
     done.paddingY = 6;
     done.paddingX = 8;
-    done.font = font(11.5, QFont::Bold);
+    done.font = textFont(11.5, QFont::Bold);
     done.icon = PopoverIcon::checkmarkCircleFill;
     done.iconFont = done.font;
     m_passDone = new PopoverButton(done, m_passCard);
@@ -377,7 +401,7 @@ QWidget* MenuBarPopoverView::buildControls()
     end.background = white(0.14);
     end.border = white(0.22);
     end.paddingY = 8.5;
-    end.font = font(12, QFont::DemiBold);
+    end.font = textFont(12, QFont::DemiBold);
     end.iconFont = end.font;
     end.textColor = Qt::white;
     end.iconColor = Qt::white;
@@ -400,10 +424,10 @@ QWidget* MenuBarPopoverView::buildControls()
     primary.radius = 11;
     primary.paddingY = 9.5;
     primary.paddingX = 8;
-    primary.font = font(13, QFont::DemiBold);
+    primary.font = textFont(13, QFont::DemiBold);
     primary.textColor = Qt::black;
     primary.icon = PopoverIcon::lockFill;
-    primary.iconFont = font(11.5, QFont::DemiBold);
+    primary.iconFont = textFont(11.5, QFont::DemiBold);
     primary.iconColor = Qt::black;
     m_lockIn = new PopoverButton(primary, controls);
     m_lockIn->setObjectName(u"lockInButton"_s);
@@ -435,7 +459,7 @@ QWidget* MenuBarPopoverView::buildControls()
         [] {
             PopoverButton::Look look;
             look.icon = PopoverIcon::sparkles;
-            look.iconFont = font(11, QFont::Bold);
+            look.iconFont = textFont(11, QFont::Bold);
             look.iconColor = white(0.8);
             return look;
         }(),
@@ -445,13 +469,13 @@ QWidget* MenuBarPopoverView::buildControls()
     sparkle->setFocusPolicy(Qt::NoFocus);
     sparkle->setContentsMargins(0, 2, 0, 0);
     nudgeLayout->addWidget(sparkle, 0, Qt::AlignTop);
-    m_nudgeText = text(m_nudgeCard, font(11.5, QFont::Medium), white(0.9), 0);
+    m_nudgeText = text(m_nudgeCard, textFont(11.5, QFont::Medium), white(0.9), 0);
     m_nudgeText->setObjectName(u"nudgeText"_s);
     nudgeLayout->addWidget(m_nudgeText, 1, Qt::AlignTop);
     nudgeLayout->addSpacing(4);
     PopoverButton::Look close;
     close.icon = PopoverIcon::xmark;
-    close.iconFont = font(9.5, QFont::Bold);
+    close.iconFont = textFont(9.5, QFont::Bold);
     close.iconColor = white(0.45);
     auto* closeButton = new PopoverButton(close, m_nudgeCard);
     closeButton->setObjectName(u"nudgeCloseButton"_s);
@@ -476,13 +500,13 @@ QWidget* MenuBarPopoverView::buildUpdateOffer()
     look.paddingX = 10;
     look.paddingY = 10;
     look.leading = true;
-    look.font = font(11.5, QFont::DemiBold);
+    look.font = textFont(11.5, QFont::DemiBold);
     look.textColor = white(0.95);
     look.icon = PopoverIcon::arrowDownCircleFill;
-    look.iconFont = font(14, QFont::Bold);
+    look.iconFont = textFont(14, QFont::Bold);
     look.iconColor = offerGreen;
     look.iconSpacing = 8;
-    look.subtitleFont = font(10.5, QFont::Medium);
+    look.subtitleFont = textFont(10.5, QFont::Medium);
     look.subtitleColor = white(0.55);
     m_updateOffer = new PopoverButton(look, this);
     m_updateOffer->setObjectName(u"updateOfferButton"_s);
@@ -496,7 +520,7 @@ QWidget* MenuBarPopoverView::buildFooter()
     auto* footer = new QWidget(this);
     QHBoxLayout* layout = row(footer, 6);
     layout->setContentsMargins(0, 2, 0, 0);
-    m_backend = text(footer, font(10.5, QFont::Medium), white(0.42));
+    m_backend = text(footer, textFont(10.5, QFont::Medium), white(0.42));
     m_backend->setObjectName(u"backendText"_s);
     layout->addWidget(m_backend);
     layout->addStretch(1);
@@ -509,7 +533,7 @@ QWidget* MenuBarPopoverView::buildFooter()
             &m_checker, [checker = &m_checker] { checker->check(true); }, Qt::QueuedConnection);
     });
     layout->addWidget(m_version);
-    layout->addWidget(text(footer, font(11, QFont::Medium), white(0.3), 1, u"·"_s));
+    layout->addWidget(text(footer, textFont(11, QFont::Medium), white(0.3), 1, u"·"_s));
     auto* quit = new PopoverButton(linkLook(white(0.55)), footer);
     quit->setObjectName(u"quitButton"_s);
     quit->setText(u"Quit Quilby"_s);

@@ -22,7 +22,7 @@ class MenuBarPopoverView final : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int width = 344;
+    static constexpr int popoverWidth = 344;
 
     MenuBarPopoverView(FocusSessionStore& store, UpdateChecker& updateChecker, AnimationClock& clock,
                        std::function<void()> onOpenSetup, std::function<void()> onQuitApp, QWidget* parent = nullptr);
@@ -30,8 +30,10 @@ public:
     Q_DISABLE_COPY_MOVE(MenuBarPopoverView)
 
     [[nodiscard]] QuilbyView& mascot() const { return *m_mascot; }
+    [[nodiscard]] QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -43,6 +45,7 @@ private:
     QWidget* buildUpdateOffer();
     QWidget* buildFooter();
     void refresh();
+    [[nodiscard]] int naturalHeight() const;
 
     FocusSessionStore& m_store;
     UpdateChecker& m_checker;

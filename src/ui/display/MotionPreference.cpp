@@ -1,10 +1,11 @@
 #include "MotionPreference.h"
 
-#include <QFile>
-#include <QStandardPaths>
 #include <optional>
 
 #include <gio/gio.h>
+
+#include <QFile>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 

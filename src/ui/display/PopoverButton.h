@@ -1,10 +1,10 @@
 #pragma once
 
-#include "PopoverIcon.h"
-
 #include <QAbstractButton>
 #include <QBrush>
 #include <QFont>
+
+#include "PopoverIcon.h"
 
 class QGraphicsDropShadowEffect;
 

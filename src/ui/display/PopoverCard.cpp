@@ -5,8 +5,7 @@
 
 PopoverCard::PopoverCard(const QBrush& background, const QColor& border, qreal radius, QWidget* parent)
     : QWidget(parent), m_background(background), m_border(border), m_radius(radius)
-{
-}
+{}
 
 void PopoverCard::paintEvent(QPaintEvent* /*event*/)
 {

@@ -33,8 +33,8 @@ void disc(QPainter& painter, const QRectF& square, const QColor& color)
 {
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    painter.drawEllipse(square.adjusted(square.width() * 0.04, square.width() * 0.04, -square.width() * 0.04,
-                                        -square.width() * 0.04));
+    painter.drawEllipse(
+        square.adjusted(square.width() * 0.04, square.width() * 0.04, -square.width() * 0.04, -square.width() * 0.04));
 }
 
 // Cuts the mark out of a filled disc, so it shows whatever lies beneath.
@@ -95,8 +95,8 @@ void paintPopoverIcon(QPainter& painter, PopoverIcon icon, const QRectF& rect, c
         disc(p, local, color);
         QPainterPath stop;
         const qreal side = local.width() * 0.34;
-        stop.addRoundedRect(QRectF(local.center().x() - side / 2, local.center().y() - side / 2, side, side), side * 0.15,
-                            side * 0.15);
+        stop.addRoundedRect(QRectF(local.center().x() - side / 2, local.center().y() - side / 2, side, side),
+                            side * 0.15, side * 0.15);
         knockOut(p, stop, line, true);
         break;
     }

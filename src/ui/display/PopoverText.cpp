@@ -20,8 +20,26 @@ void PopoverText::setText(const QString& text)
         return;
     m_text = text;
     setAccessibleName(text);
+    fitHeight();
     updateGeometry();
     update();
+}
+
+void PopoverText::fitHeight()
+{
+    // Layouts size windows from minimum heights, not from heights for a width: wrapped
+    // text asks for the height its lines need at the width it was given.
+    if (m_maxLines == 1 || width() <= 0)
+        return;
+    const int needed = heightForWidth(width());
+    if (needed != minimumHeight())
+        setMinimumHeight(needed);
+}
+
+void PopoverText::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitHeight();
 }
 
 void PopoverText::setColor(const QColor& color)
@@ -80,7 +98,7 @@ QSize PopoverText::sizeHint() const
     QString firstLine = m_text;
     firstLine.replace(u'\n', u' ');
     const int width = int(std::ceil(metrics.horizontalAdvance(firstLine)));
-    return {width, int(std::ceil(metrics.lineSpacing()))};
+    return {width, std::max(int(std::ceil(metrics.lineSpacing())), minimumHeight())};
 }
 
 QSize PopoverText::minimumSizeHint() const

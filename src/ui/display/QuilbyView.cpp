@@ -1,9 +1,10 @@
 #include "QuilbyView.h"
 
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#include <QPainter>
 
 #include "AnimationClock.h"
 #include "MotionPreference.h"

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QWidget>
 #include <array>
 #include <optional>
+
+#include <QWidget>
 
 #include "AnimatedValue.h"
 #include "QuilbyState.h"

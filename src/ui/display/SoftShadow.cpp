@@ -1,9 +1,10 @@
 #include "SoftShadow.h"
 
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include <QPainter>
 
 namespace {
 

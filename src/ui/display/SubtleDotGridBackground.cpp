@@ -1,8 +1,9 @@
 #include "SubtleDotGridBackground.h"
 
+#include <cmath>
+
 #include <QPainter>
 #include <QPainterPath>
-#include <cmath>
 
 namespace {
 
