@@ -14,11 +14,8 @@
 #include <QWidget>
 
 #include "AnimationClock.h"
-<<<<<<< HEAD
 #include "DialogGallery.h"
-=======
 #include "DownloadOpener.h"
->>>>>>> 956ceba (Popover: every section, control and state; the pin emoji font; gallery pictures of the popover)
 #include "DynamicIslandPanelController.h"
 #include "DynamicIslandView.h"
 #include "MenuBarPopoverView.h"
@@ -277,12 +274,9 @@ int main(int argc, char* argv[])
     AnimationClock clock(fixture.scheduler);
     renderMascots(gallery, clock);
     renderIslands(gallery, fixture, clock);
-<<<<<<< HEAD
+    renderPopovers(gallery, fixture, clock);
     CompositedDesktop desktop;
     renderDialogs(fixture, clock, desktop,
                   [&gallery](const QImage& image, const QString& name) { gallery.save(image, name); });
-=======
-    renderPopovers(gallery, fixture, clock);
->>>>>>> 956ceba (Popover: every section, control and state; the pin emoji font; gallery pictures of the popover)
     return gallery.failed() ? 1 : 0;
 }

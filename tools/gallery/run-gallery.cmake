@@ -12,15 +12,13 @@ foreach(state idle listening thinking happy mad speaking)
     endforeach()
     list(APPEND expected island-${state}-collapsed.png island-${state}-expanded.png)
 endforeach()
-<<<<<<< HEAD
 list(APPEND expected approval.png approval-long-name.png sticky-note-quit.png sticky-note-hide.png
     recap-writing.png recap-written.png)
 foreach(name IN LISTS EXTRA)
     list(APPEND expected ${name})
-=======
+endforeach()
 foreach(look standby session pass nudge update checking)
     list(APPEND expected popover-${look}.png)
->>>>>>> 956ceba (Popover: every section, control and state; the pin emoji font; gallery pictures of the popover)
 endforeach()
 list(APPEND expected readme-popover.png)
 
