@@ -1,16 +1,8 @@
 #include "BrowserBridgeServer.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QFile>
-#include <QFileInfo>
 #include <QLocalSocket>
 
 #include "FrameDecoder.h"
@@ -21,36 +13,6 @@ namespace {
 
 // Browsers start their hosts directly; a wrapper script or two may stand in between.
 constexpr int maxProcessesBetween = 4;
-
-QString systemError(const QString& what, int error)
-{
-    return what + u": "_s + QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Creates the folder with mode 0700, or checks that an existing one is a real folder of
-// this user that nobody else can open.
-bool makePrivateFolder(const QString& path, QString* error)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        *error = systemError(u"Cannot create "_s + path, errno);
-        return false;
-    }
-    struct stat info = {};
-    if (::lstat(native.constData(), &info) != 0) {
-        *error = systemError(u"Cannot read "_s + path, errno);
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-        *error = path + u" is not a folder of this user"_s;
-        return false;
-    }
-    if ((info.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0) {
-        *error = systemError(u"Cannot make "_s + path + u" private"_s, errno);
-        return false;
-    }
-    return true;
-}
 
 std::optional<qint64> parentProcessID(qint64 processID)
 {
@@ -82,7 +44,7 @@ struct BrowserBridgeServer::Host
 
 BrowserBridgeServer::BrowserBridgeServer(QObject* parent) : QObject(parent)
 {
-    connect(&m_server, &QLocalServer::newConnection, this, &BrowserBridgeServer::accept);
+    connect(&m_server, &PrivateLocalServer::peerConnected, this, &BrowserBridgeServer::accept);
 }
 
 BrowserBridgeServer::~BrowserBridgeServer()
@@ -94,21 +56,7 @@ BrowserBridgeServer::~BrowserBridgeServer()
 
 bool BrowserBridgeServer::listen(const QString& socketPath)
 {
-    if (!makePrivateFolder(QFileInfo(socketPath).absolutePath(), &m_errorString))
-        return false;
-    // Listening replaces whatever is at the path, so first make sure no Quilby answers there.
-    QLocalSocket probe;
-    probe.connectToServer(socketPath);
-    if (probe.state() == QLocalSocket::ConnectedState || probe.waitForConnected(500)) {
-        m_errorString = u"Another Quilby is already listening at "_s + socketPath;
-        return false;
-    }
-    QLocalServer::removeServer(socketPath);
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    if (m_server.listen(socketPath))
-        return true;
-    m_errorString = m_server.errorString();
-    return false;
+    return m_server.listen(socketPath);
 }
 
 std::optional<BridgeProtocol::TabReport> BrowserBridgeServer::latestReport(qint64 browserProcessID) const
@@ -124,31 +72,19 @@ std::optional<BridgeProtocol::TabReport> BrowserBridgeServer::latestReport(qint6
     return newest ? newest->latest : std::nullopt;
 }
 
-void BrowserBridgeServer::accept()
+void BrowserBridgeServer::accept(QLocalSocket* socket, qint64 processID)
 {
-    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
-        // The folder already keeps other users out; the kernel's word on the peer makes sure.
-        ucred peer = {};
-        socklen_t length = sizeof(peer);
-        if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
-            peer.uid != ::geteuid()) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        auto host = std::make_unique<Host>();
-        host->socket = socket;
-        for (std::optional<qint64> process = parentProcessID(peer.pid);
-             process && *process > 1 && host->ancestors.size() < maxProcessesBetween;
-             process = parentProcessID(*process))
-            host->ancestors << *process;
-        Host& added = *host;
-        m_hosts.push_back(std::move(host));
-        connect(socket, &QLocalSocket::readyRead, this, [this, &added] { read(added); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { forget(socket); });
-        Q_EMIT connectedHostCountChanged(connectedHostCount());
-        read(added);
-    }
+    auto host = std::make_unique<Host>();
+    host->socket = socket;
+    for (std::optional<qint64> process = parentProcessID(processID);
+         process && *process > 1 && host->ancestors.size() < maxProcessesBetween; process = parentProcessID(*process))
+        host->ancestors << *process;
+    Host& added = *host;
+    m_hosts.push_back(std::move(host));
+    connect(socket, &QLocalSocket::readyRead, this, [this, &added] { read(added); });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] { forget(socket); });
+    Q_EMIT connectedHostCountChanged(connectedHostCount());
+    read(added);
 }
 
 void BrowserBridgeServer::read(Host& host)

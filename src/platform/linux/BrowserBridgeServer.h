@@ -5,11 +5,11 @@
 #include <vector>
 
 #include <QList>
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 
 #include "BridgeProtocol.h"
+#include "PrivateLocalServer.h"
 
 class QLocalSocket;
 
@@ -30,7 +30,7 @@ public:
     // Quilby that is gone is replaced; one that a running Quilby answers on is left alone.
     // Returns false, with errorString() saying why, when it cannot listen.
     [[nodiscard]] bool listen(const QString& socketPath);
-    [[nodiscard]] QString errorString() const { return m_errorString; }
+    [[nodiscard]] QString errorString() const { return m_server.errorString(); }
 
     // How many hosts, one per browser profile with the extension, are connected now.
     [[nodiscard]] int connectedHostCount() const { return int(m_hosts.size()); }
@@ -46,12 +46,11 @@ Q_SIGNALS:
 private:
     struct Host;
 
-    void accept();
+    void accept(QLocalSocket* socket, qint64 processID);
     void read(Host& host);
     void forget(QLocalSocket* socket);
 
-    QLocalServer m_server;
-    QString m_errorString;
+    PrivateLocalServer m_server;
     std::vector<std::unique_ptr<Host>> m_hosts;
     quint64 m_reportCount = 0;
 };
