@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QSet>
 #include <QString>
 
@@ -68,6 +69,15 @@ public:
     // Opens the desktop's settings page where the user grants this permission, where the
     // desktop has one.
     virtual void openPermissionSettings(PermissionPage page) = 0;
+
+    // Quilby's own windows, by their native window identifier. Whether a compositor
+    // blends translucent windows (without one, windows are cut to their shape):
+    [[nodiscard]] virtual bool isCompositing() = 0;
+    // Keeps the window on every desktop and out of taskbars and pagers.
+    virtual void keepWindowOnEveryDesktop(quintptr windowID) = 0;
+    // Asks the compositor to blur what lies behind these parts of the window (an empty
+    // list: nowhere), where the compositor offers that.
+    virtual void setWindowBlurRegion(quintptr windowID, const QList<QRect>& region) = 0;
 
 Q_SIGNALS:
     // Another application came to the front. Emitted once per change, never for the

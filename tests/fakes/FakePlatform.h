@@ -25,6 +25,7 @@ public:
     QHash<QString, AppIcon> icons; // location -> icon
     QSet<QString> systemComponents;
     QSet<QString> companions;
+    bool compositing = false;
     std::optional<FrontmostApplication> frontmost;
     std::optional<QString> windowTitle;
     bool windowTitlesReadable = true;
@@ -36,7 +37,7 @@ public:
     std::shared_ptr<std::atomic<QThread*>> screenReadThread = std::make_shared<std::atomic<QThread*>>(nullptr);
 
     // Recorded, in call order: "activate:<id>", "hide:<id>", "quit:<id>", "open:<location>", "beep",
-    // "settings:<page number>".
+    // "settings:<page number>", "everyDesktop:<window>", "blur:<window>:<rectangles>".
     QStringList calls;
 
     bool activateRunningApplication(const QString& bundleID) override;
@@ -56,6 +57,9 @@ public:
     [[nodiscard]] bool canReadWindowTitles() override { return windowTitlesReadable; }
     [[nodiscard]] bool canCaptureScreen() override { return screenCaptureAllowed; }
     void openPermissionSettings(PermissionPage page) override;
+    [[nodiscard]] bool isCompositing() override { return compositing; }
+    void keepWindowOnEveryDesktop(quintptr windowID) override;
+    void setWindowBlurRegion(quintptr windowID, const QList<QRect>& region) override;
 
     // Brings an application to the front as the desktop would, and announces it.
     void bringToFront(const FrontmostApplication& application);

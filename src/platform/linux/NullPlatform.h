@@ -29,4 +29,7 @@ public:
     [[nodiscard]] bool canReadWindowTitles() override { return false; }
     [[nodiscard]] bool canCaptureScreen() override { return false; }
     void openPermissionSettings(PermissionPage) override {}
+    [[nodiscard]] bool isCompositing() override { return false; }
+    void keepWindowOnEveryDesktop(quintptr) override {}
+    void setWindowBlurRegion(quintptr, const QList<QRect>&) override {}
 };

@@ -16,7 +16,7 @@ constexpr auto firstBackoff = 500ms;
 constexpr auto maxBackoff = 30s;
 
 constexpr std::array<const char*, std::size_t(X11Connection::Atom::count)> atomNames{
-    "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "WM_CHANGE_STATE"};
+    "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "WM_CHANGE_STATE", "_KDE_NET_WM_BLUR_BEHIND_REGION"};
 
 } // namespace
 

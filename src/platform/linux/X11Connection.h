@@ -19,7 +19,7 @@ class X11Connection final : public QObject
     Q_OBJECT
 
 public:
-    enum class Atom { gtkApplicationID, kdeDesktopFile, wmChangeState, count };
+    enum class Atom { gtkApplicationID, kdeDesktopFile, wmChangeState, kdeBlurBehindRegion, count };
 
     // An empty name means $DISPLAY.
     explicit X11Connection(QByteArray displayName, QObject* parent = nullptr);

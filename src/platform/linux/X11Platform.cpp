@@ -237,3 +237,76 @@ void X11Platform::openPermissionSettings(PermissionPage)
 {
     // X11 has no such settings: nothing is ever withheld that a page could grant.
 }
+
+bool X11Platform::isCompositing()
+{
+    if (!m_connection.isOpen())
+        return false;
+    // A compositing manager owns the _NET_WM_CM_S<screen> selection while it runs.
+    xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+        m_connection.xcb(), xcb_ewmh_get_wm_cm_owner(m_connection.ewmh(), m_connection.screenNumber()), nullptr);
+    const bool compositing = reply && reply->owner != XCB_NONE;
+    free(reply);
+    m_connection.readQueuedEventsSoon();
+    return compositing;
+}
+
+void X11Platform::keepWindowOnEveryDesktop(quintptr windowID)
+{
+    if (!m_connection.isOpen() || windowID == 0)
+        return;
+    xcb_connection_t* xcb = m_connection.xcb();
+    xcb_ewmh_connection_t* ewmh = m_connection.ewmh();
+    const auto window = xcb_window_t(windowID);
+    constexpr quint32 everyDesktop = 0xFFFFFFFF;
+    const std::array<xcb_atom_t, 3> states{ewmh->_NET_WM_STATE_STICKY, ewmh->_NET_WM_STATE_SKIP_TASKBAR,
+                                           ewmh->_NET_WM_STATE_SKIP_PAGER};
+
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(xcb, xcb_get_window_attributes(xcb, window), nullptr);
+    const bool mapped = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    free(attributes);
+    if (mapped) {
+        // A managed window changes desktop and state only by asking the window manager.
+        xcb_ewmh_request_change_wm_desktop(ewmh, m_connection.screenNumber(), window, everyDesktop,
+                                           XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+        xcb_ewmh_request_change_wm_state(ewmh, m_connection.screenNumber(), window, XCB_EWMH_WM_STATE_ADD, states[0],
+                                         states[1], XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+        xcb_ewmh_request_change_wm_state(ewmh, m_connection.screenNumber(), window, XCB_EWMH_WM_STATE_ADD, states[2],
+                                         XCB_NONE, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+    } else {
+        // Before the window is shown, the window manager reads what the window says.
+        xcb_ewmh_set_wm_desktop(ewmh, window, everyDesktop);
+        QList<xcb_atom_t> present;
+        xcb_ewmh_get_atoms_reply_t current;
+        if (xcb_ewmh_get_wm_state_reply(ewmh, xcb_ewmh_get_wm_state(ewmh, window), &current, nullptr)) {
+            present = QList<xcb_atom_t>(current.atoms, current.atoms + current.atoms_len);
+            xcb_ewmh_get_atoms_reply_wipe(&current);
+        }
+        for (const xcb_atom_t state : states) {
+            if (!present.contains(state))
+                present.append(state);
+        }
+        xcb_ewmh_set_wm_state(ewmh, window, uint32_t(present.size()), present.data());
+    }
+    m_connection.flush();
+    m_connection.readQueuedEventsSoon();
+}
+
+void X11Platform::setWindowBlurRegion(quintptr windowID, const QList<QRect>& region)
+{
+    if (!m_connection.isOpen() || windowID == 0)
+        return;
+    const auto window = xcb_window_t(windowID);
+    const xcb_atom_t blur = m_connection.atom(X11Connection::Atom::kdeBlurBehindRegion);
+    if (region.isEmpty()) {
+        xcb_delete_property(m_connection.xcb(), window, blur);
+    } else {
+        QList<quint32> values;
+        for (const QRect& rect : region)
+            values << quint32(rect.x()) << quint32(rect.y()) << quint32(rect.width()) << quint32(rect.height());
+        xcb_change_property(m_connection.xcb(), XCB_PROP_MODE_REPLACE, window, blur, XCB_ATOM_CARDINAL, 32,
+                            uint32_t(values.size()), values.constData());
+    }
+    m_connection.flush();
+}

@@ -42,6 +42,9 @@ public:
     [[nodiscard]] bool canReadWindowTitles() override;
     [[nodiscard]] bool canCaptureScreen() override;
     void openPermissionSettings(PermissionPage page) override;
+    [[nodiscard]] bool isCompositing() override;
+    void keepWindowOnEveryDesktop(quintptr windowID) override;
+    void setWindowBlurRegion(quintptr windowID, const QList<QRect>& region) override;
 
 private:
     const DesktopEntryIndex& index();
