@@ -52,18 +52,19 @@ QStringList toolArguments(AIBackend backend, const QString& prompt)
 
 // Texts from outside go into the prompts as they are, without any escaping: the prompt is
 // one argument of its own and never passes through a shell.
-QString appReasonPrompt(const QString& goal, const QString& targetApp, const QString& reason)
+QString appReasonPrompt(const QString& desktop, const QString& goal, const QString& targetApp, const QString& reason)
 {
-    return u"You are Quilby, a strict but fair macOS focus companion.\nUser's current focus goal: \""_s + goal +
-           u"\"\nUser wants to temporarily open app: \"" + targetApp + u"\"\nUser's stated reason: \"" + reason +
+    return u"You are Quilby, a strict but fair "_s + desktop + u" focus companion.\nUser's current focus goal: \"" +
+           goal + u"\"\nUser wants to temporarily open app: \"" + targetApp + u"\"\nUser's stated reason: \"" + reason +
            u"\"\n\nDecide if this reason genuinely supports their focus goal.\n"
            u"Reply ONLY in this exact single-line format:\n"
            u"APPROVE: <short 5-8 word encouraging note>\nor\nDENY: <short 5-8 word nudge back to focus>";
 }
 
-QString browserTabPrompt(const QString& goal, const QString& tempReason, const QString& url, const QString& title)
+QString browserTabPrompt(const QString& desktop, const QString& goal, const QString& tempReason, const QString& url,
+                         const QString& title)
 {
-    return u"You are Quilby, a macOS focus companion.\nUser's focus goal: \""_s + goal +
+    return u"You are Quilby, a "_s + desktop + u" focus companion.\nUser's focus goal: \"" + goal +
            u"\"\nApproved browser task: \"" + tempReason + u"\"\nCurrent browser tab title: \"" + title +
            u"\"\nCurrent browser URL: \"" + url +
            u"\"\n\nIs this tab directly helpful for their goal/task, or is it a distraction?\n"
@@ -71,18 +72,19 @@ QString browserTabPrompt(const QString& goal, const QString& tempReason, const Q
            u"APPROVE: <short 5-8 word note>\nor\nDENY: <short 5-8 word distraction callout>";
 }
 
-QString recapPrompt(const QString& goal, const QString& durationFormatted, const QString& alerts,
-                    const QString& eventsSummary)
+QString recapPrompt(const QString& desktop, const QString& goal, const QString& durationFormatted,
+                    const QString& alerts, const QString& eventsSummary)
 {
-    return u"You are Quilby, a crisp, encouraging macOS focus companion.\nThe user just finished a focus sprint.\n"
-           u"Goal: \""_s +
+    return u"You are Quilby, a crisp, encouraging "_s + desktop +
+           u" focus companion.\nThe user just finished a focus sprint.\n"
+           u"Goal: \"" +
            goal + u"\"\nTime focused: " + durationFormatted + u"\nDistraction alerts triggered: " + alerts +
            u"\nRecent session events:\n" + eventsSummary +
            u"\n\nWrite a concise 2-sentence recap:\n1) Acknowledge their sprint and focus discipline.\n"
            u"2) Suggest one sharp, concrete next step.\nKeep it under 45 words. Plain text only, no markdown.";
 }
 
-QString unstickPrompt(const QString& goal, const QString& activeApp, const QString& windowTitle,
+QString unstickPrompt(const QString& desktop, const QString& goal, const QString& activeApp, const QString& windowTitle,
                       const QString& browserURL)
 {
     QString context = u"Active app: "_s + activeApp;
@@ -90,8 +92,9 @@ QString unstickPrompt(const QString& goal, const QString& activeApp, const QStri
         context += u" | Window title: "_s + windowTitle;
     if (!browserURL.isEmpty())
         context += u" | Browser URL: "_s + browserURL;
-    return u"You are Quilby, a sharp macOS focus coach. The user clicked \"Unstick Me\" because they feel stuck or "
-           u"tempted to drift.\nGoal: \""_s +
+    return u"You are Quilby, a sharp "_s + desktop +
+           u" focus coach. The user clicked \"Unstick Me\" because they feel stuck or "
+           u"tempted to drift.\nGoal: \"" +
            goal + u"\"\nCurrent context: " + context +
            u"\n\nGive a punchy 1-2 sentence tactical nudge to get them moving again in the next 2 minutes. "
            u"Keep it under 32 words. Plain text only, no markdown.";
@@ -110,8 +113,9 @@ void CLIAIJudge::answerAfter(Scheduler::Duration delay, QObject* receiver, std::
         });
 }
 
-CLIAIJudge::CLIAIJudge(Scheduler& scheduler, CLIToolFolders folders, const QString& workRoot)
-    : m_scheduler(scheduler), m_folders(std::move(folders)), m_runner(scheduler, workRoot)
+CLIAIJudge::CLIAIJudge(Scheduler& scheduler, CLIToolFolders folders, const QString& workRoot,
+                       const QString& desktopName)
+    : m_scheduler(scheduler), m_folders(std::move(folders)), m_desktopName(desktopName), m_runner(scheduler, workRoot)
 {}
 
 void CLIAIJudge::evaluateAppReason(AIBackend backend, const QString& goal, const QString& targetApp,
@@ -127,7 +131,7 @@ void CLIAIJudge::evaluateAppReason(AIBackend backend, const QString& goal, const
                     AIVerdict{true, u"Approved for "_s + targetApp});
         return;
     }
-    runCLI(backend, appReasonPrompt(goal, targetApp, reason), appReasonTimeLimit, receiver,
+    runCLI(backend, appReasonPrompt(m_desktopName, goal, targetApp, reason), appReasonTimeLimit, receiver,
            [handler = std::move(handler)](std::optional<QString> reply) {
                handler(reply ? parseVerdictReply(*reply, true) : AIVerdict{true, u"Allowed (local fallback)"_s});
            });
@@ -140,7 +144,7 @@ void CLIAIJudge::evaluateBrowserTab(AIBackend backend, const QString& goal, cons
         answerAfter(0ms, receiver, std::move(handler), AIVerdict{false, u"Blocked distraction site"_s});
         return;
     }
-    runCLI(backend, browserTabPrompt(goal, tempReason, url, title), browserTabTimeLimit, receiver,
+    runCLI(backend, browserTabPrompt(m_desktopName, goal, tempReason, url, title), browserTabTimeLimit, receiver,
            [handler = std::move(handler)](std::optional<QString> reply) {
                handler(reply ? parseVerdictReply(*reply, false) : AIVerdict{false, u"Off-task tab detected"_s});
            });
@@ -159,8 +163,8 @@ void CLIAIJudge::generateSessionRecap(AIBackend backend, const QString& goal, co
     }
     QString fallback = u"Sprint complete ("_s + durationFormatted + u") on \"" + goal + u"\" with " + alerts +
                        u" alert(s). Review what you shipped and queue up the next small milestone.";
-    runCLI(backend, recapPrompt(goal, durationFormatted, alerts, eventsSummary), recapTimeLimit, receiver,
-           [handler = std::move(handler), fallback = std::move(fallback)](std::optional<QString> reply) {
+    runCLI(backend, recapPrompt(m_desktopName, goal, durationFormatted, alerts, eventsSummary), recapTimeLimit,
+           receiver, [handler = std::move(handler), fallback = std::move(fallback)](std::optional<QString> reply) {
                handler(reply.value_or(fallback));
            });
 }
@@ -177,7 +181,7 @@ void CLIAIJudge::generateUnstickNudge(AIBackend backend, const QString& goal, co
     }
     QString fallback =
         u"Pick the tiniest next step for \""_s + goal + u"\" in " + activeApp + u" and work on it for just 2 minutes.";
-    runCLI(backend, unstickPrompt(goal, activeApp, windowTitle, browserURL), unstickTimeLimit, receiver,
+    runCLI(backend, unstickPrompt(m_desktopName, goal, activeApp, windowTitle, browserURL), unstickTimeLimit, receiver,
            [handler = std::move(handler), fallback = std::move(fallback)](std::optional<QString> reply) {
                handler(reply.value_or(fallback));
            });

@@ -18,9 +18,10 @@ class CLIAIJudge final : public AIJudge
 {
 public:
     // folders says where the tools may be installed; workRoot holds the private folder
-    // each tool run works in.
+    // each tool run works in; desktopName is the system Quilby tells the tools it runs on.
     explicit CLIAIJudge(Scheduler& scheduler, CLIToolFolders folders = CLIToolFolders::forCurrentUser(),
-                        const QString& workRoot = QDir::tempPath());
+                        const QString& workRoot = QDir::tempPath(),
+                        const QString& desktopName = QStringLiteral("Linux"));
     Q_DISABLE_COPY_MOVE(CLIAIJudge)
 
     void evaluateAppReason(AIBackend backend, const QString& goal, const QString& targetApp, const QString& reason,
@@ -47,5 +48,6 @@ private:
 
     Scheduler& m_scheduler;
     const CLIToolFolders m_folders;
+    const QString m_desktopName;
     CLIRunner m_runner;
 };

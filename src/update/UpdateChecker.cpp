@@ -1,10 +1,11 @@
 #include "UpdateChecker.h"
 
+#include <utility>
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSettings>
-#include <utility>
 
 #include "DownloadAddress.h"
 #include "DownloadOpener.h"
@@ -16,13 +17,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-UpdateAlert offerAlert(const Release& release, const QString& currentVersion)
+UpdateAlert offerAlert(const Release& release, const QString& currentVersion, const QString& installInstructions)
 {
     QString details = u"You have version "_s + currentVersion + u"."_s;
     if (release.notes && !release.notes->isEmpty())
         details += u"\n\n"_s + *release.notes;
-    details += u"\n\nDownload the new Quilby.dmg, quit Quilby, then drag the new Quilby into Applications and replace "
-               u"the old one."_s;
+    details += u"\n\n"_s + installInstructions;
     return UpdateAlert{
         u"Quilby "_s + release.version + u" is available"_s, details, {u"Download Update"_s, u"Later"_s}};
 }
@@ -138,7 +138,7 @@ void UpdateChecker::offer(const Release& release, bool userInitiated)
     m_settings.sync();
 
     const QPointer<UpdateChecker> guard(this);
-    const int pressed = m_alerts.runModal(offerAlert(release, m_currentVersion));
+    const int pressed = m_alerts.runModal(offerAlert(release, m_currentVersion, m_feed.installInstructions));
     if (guard && pressed == 0)
         openDownload();
 }

@@ -11,4 +11,8 @@ struct UpdateFeed
     QUrl feedUrl{QStringLiteral("https://quilby.app/version.json")};
     // Exact host names; a download on any other host is never offered.
     QSet<QString> allowedDownloadHosts{QStringLiteral("quilby.app"), QStringLiteral("github.com")};
+    // How a downloaded release replaces the running one, worded for this desktop; the
+    // last paragraph of the offer.
+    QString installInstructions{
+        QStringLiteral("Download the new release, quit Quilby, then install it in place of the old one.")};
 };

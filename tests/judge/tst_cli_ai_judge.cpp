@@ -91,7 +91,7 @@ QString toolPath(AIBackend backend)
 
 // The standard nudge's prompt, context "Active app: Code | Window title: parser.cpp".
 const QString standardNudgePrompt =
-    u"You are Quilby, a sharp macOS focus coach. The user clicked \"Unstick Me\" because they feel stuck or tempted "
+    u"You are Quilby, a sharp Linux focus coach. The user clicked \"Unstick Me\" because they feel stuck or tempted "
     u"to drift.\nGoal: \"Ship the parser\"\nCurrent context: Active app: Code | Window title: parser.cpp\n\nGive a "
     u"punchy 1-2 sentence tactical nudge to get them moving again in the next 2 minutes. Keep it under 32 words. "
     u"Plain text only, no markdown."_s;
@@ -233,7 +233,7 @@ echo 'Open the failing test first.')");
         QTest::newRow("app reason")
             << Operation::appReason
             << QStringList{u"Ship \"v2\" of the parser"_s, u"Safari"_s, u"Read the RFC\nsection on line breaks"_s}
-            << u"You are Quilby, a strict but fair macOS focus companion.\nUser's current focus goal: \"Ship \"v2\" of "
+            << u"You are Quilby, a strict but fair Linux focus companion.\nUser's current focus goal: \"Ship \"v2\" of "
                u"the parser\"\nUser wants to temporarily open app: \"Safari\"\nUser's stated reason: \"Read the "
                u"RFC\nsection on line breaks\"\n\nDecide if this reason genuinely supports their focus goal.\nReply "
                u"ONLY in this exact single-line format:\nAPPROVE: <short 5-8 word encouraging note>\nor\nDENY: "
@@ -242,14 +242,14 @@ echo 'Open the failing test first.')");
         QTest::newRow("browser tab")
             << Operation::browserTab
             << QStringList{goal, u"Read the RFC"_s, u"https://example.org/rfc?q=\"x\""_s, u"RFC 5322 — Internet"_s}
-            << u"You are Quilby, a macOS focus companion.\nUser's focus goal: \"Ship the parser\"\nApproved browser "
+            << u"You are Quilby, a Linux focus companion.\nUser's focus goal: \"Ship the parser\"\nApproved browser "
                u"task: \"Read the RFC\"\nCurrent browser tab title: \"RFC 5322 — Internet\"\nCurrent browser URL: "
                u"\"https://example.org/rfc?q=\"x\"\"\n\nIs this tab directly helpful for their goal/task, or is it a "
                u"distraction?\nReply ONLY in this exact single-line format:\nAPPROVE: <short 5-8 word note>\nor\nDENY: "
                u"<short 5-8 word distraction callout>"_s;
         QTest::newRow("recap")
             << Operation::recap << standardArguments(Operation::recap)
-            << u"You are Quilby, a crisp, encouraging macOS focus companion.\nThe user just finished a focus "
+            << u"You are Quilby, a crisp, encouraging Linux focus companion.\nThe user just finished a focus "
                u"sprint.\nGoal: \"Ship the parser\"\nTime focused: 25:00\nDistraction alerts triggered: 3\nRecent "
                u"session events:\n[12:00] DISTRACTION x.com\n[05:00] SESSION Locked in\n\nWrite a concise 2-sentence "
                u"recap:\n1) Acknowledge their sprint and focus discipline.\n2) Suggest one sharp, concrete next "
@@ -258,7 +258,7 @@ echo 'Open the failing test first.')");
             << Operation::nudge << standardArguments(Operation::nudge) << standardNudgePrompt;
 
         const auto nudge = [](const QString& context) -> QString {
-            return u"You are Quilby, a sharp macOS focus coach. The user clicked \"Unstick Me\" because they feel "
+            return u"You are Quilby, a sharp Linux focus coach. The user clicked \"Unstick Me\" because they feel "
                    u"stuck or tempted to drift.\nGoal: \"Ship the parser\"\nCurrent context: "_s +
                    context +
                    u"\n\nGive a punchy 1-2 sentence tactical nudge to get them moving again in the next 2 minutes. "

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -6,7 +8,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <memory>
 
 #include "DownloadOpener.h"
 #include "FeedServer.h"
@@ -42,8 +43,7 @@ namespace {
 
 const QString newerVersion = u"99.0"_s;
 const QString downloadAddress = u"https://quilby.app/Quilby-99.0.dmg"_s;
-const QString installHint = u"\n\nDownload the new Quilby.dmg, quit Quilby, then drag the new Quilby into "
-                            u"Applications and replace the old one."_s;
+const QString installHint = u"\n\nDownload the new release, quit Quilby, then install it in place of the old one."_s;
 
 QByteArray feed(const QString& version, const QString& url = downloadAddress, const QJsonValue& notes = {})
 {
