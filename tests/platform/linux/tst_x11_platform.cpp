@@ -265,29 +265,6 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_display->currentDesktop(), 0u, 5000);
     }
 
-    void quilbysWindowsGoOnEveryDesktop()
-    {
-        constexpr qint64 everyDesktop = 0xFFFFFFFF;
-        // Before it is shown, the window says so itself; once shown, the window manager is asked.
-        const xcb_window_t unmapped =
-            m_display->createWindow("ownpanel", "OwnPanel", quint32(QCoreApplication::applicationPid()));
-        m_platform->keepWindowOnEveryDesktop(unmapped);
-        QTRY_COMPARE_WITH_TIMEOUT(m_display->desktopOf(unmapped), everyDesktop, 5000);
-        m_display->destroyWindow(unmapped);
-
-        FixtureWindow shown({u"--class"_s, u"stickyinst,StickyClass"_s});
-        QVERIFY(shown.isReady());
-        QTRY_VERIFY_WITH_TIMEOUT(m_display->desktopOf(shown.window()) >= 0, 5000);
-        m_platform->keepWindowOnEveryDesktop(shown.window());
-        QTRY_COMPARE_WITH_TIMEOUT(m_display->desktopOf(shown.window()), everyDesktop, 5000);
-
-        // openbox composites nothing; a blur request is harmless without a compositor.
-        QVERIFY(!m_platform->isCompositing());
-        m_platform->setWindowBlurRegion(shown.window(), {QRect(0, 0, 10, 10)});
-        m_platform->setWindowBlurRegion(shown.window(), {});
-        m_platform->keepWindowOnEveryDesktop(0);
-    }
-
     void launchesByDesktopEntry()
     {
         QCOMPARE(m_platform->applicationLocation(u"launched"_s), std::optional<QString>(m_launchedPath));
@@ -311,6 +288,30 @@ private Q_SLOTS:
         m_platform->beep();
         m_platform->openPermissionSettings(Platform::PermissionPage::windowTitles);
         QVERIFY(m_platform->isConnected());
+    }
+
+    // Last: a window on every desktop is best gone before other tests move windows around.
+    void quilbysWindowsGoOnEveryDesktop()
+    {
+        constexpr qint64 everyDesktop = 0xFFFFFFFF;
+        // Before it is shown, the window says so itself; once shown, the window manager is asked.
+        const xcb_window_t unmapped =
+            m_display->createWindow("ownpanel", "OwnPanel", quint32(QCoreApplication::applicationPid()));
+        m_platform->keepWindowOnEveryDesktop(unmapped);
+        QTRY_COMPARE_WITH_TIMEOUT(m_display->desktopOf(unmapped), everyDesktop, 5000);
+        m_display->destroyWindow(unmapped);
+
+        FixtureWindow shown({u"--class"_s, u"stickyinst,StickyClass"_s});
+        QVERIFY(shown.isReady());
+        QTRY_VERIFY_WITH_TIMEOUT(m_display->desktopOf(shown.window()) >= 0, 5000);
+        m_platform->keepWindowOnEveryDesktop(shown.window());
+        QTRY_COMPARE_WITH_TIMEOUT(m_display->desktopOf(shown.window()), everyDesktop, 5000);
+
+        // openbox composites nothing; a blur request is harmless without a compositor.
+        QVERIFY(!m_platform->isCompositing());
+        m_platform->setWindowBlurRegion(shown.window(), {QRect(0, 0, 10, 10)});
+        m_platform->setWindowBlurRegion(shown.window(), {});
+        m_platform->keepWindowOnEveryDesktop(0);
     }
 };
 
