@@ -12,6 +12,7 @@
 #include "AppIcon.h"
 #include "FrontmostApplication.h"
 #include "InstalledAppOption.h"
+#include "PermissionWording.h"
 #include "ScreenReader.h"
 
 // What the session core needs from the desktop it runs on. Applications are named by
@@ -69,6 +70,8 @@ public:
     // Opens the desktop's settings page where the user grants this permission, where the
     // desktop has one.
     virtual void openPermissionSettings(PermissionPage page) = 0;
+    // How this desktop names those permissions, for the setup window.
+    [[nodiscard]] virtual PermissionWording permissionWording() const { return PermissionWording::linuxDesktop(); }
 
     // Quilby's own windows, by their native window identifier. Whether a compositor
     // blends translucent windows (without one, windows are cut to their shape):

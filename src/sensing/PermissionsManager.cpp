@@ -49,3 +49,8 @@ void PermissionsManager::openAutomationSettings()
 {
     m_platform.openPermissionSettings(Platform::PermissionPage::automation);
 }
+
+PermissionWording PermissionsManager::wording() const
+{
+    return m_platform.permissionWording();
+}

@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include "ObservableProperty.h"
+#include "PermissionWording.h"
 
 class Platform;
 class Scheduler;
@@ -34,6 +35,8 @@ public:
     void openAccessibilitySettings();
     void openScreenRecordingSettings();
     void openAutomationSettings();
+    // How the desktop names these permissions.
+    [[nodiscard]] PermissionWording wording() const;
 
 private:
     void refreshLater();

@@ -22,8 +22,13 @@ struct DialogFixture : StoreFixture
     AnimationClock clock{scheduler};
     CompositingDesktop desktop;
 
-    // Lets pending relayouts happen, as the event loop would before the next paint.
-    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); }
+    // Lets pending relayouts happen, as the event loop would before the next paint. They
+    // cascade from the inside out, a turn of the loop per level; nothing here waits.
+    static void settle()
+    {
+        for (int turn = 0; turn < 8; ++turn)
+            QCoreApplication::processEvents();
+    }
 
     // A detour to app that the judge approved: its pass is active and the note is due.
     void approveDetour(const QString& app, const QString& bundleID, const QString& reason)

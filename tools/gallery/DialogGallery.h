@@ -1,8 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include <QImage>
 #include <QString>
-#include <functional>
 
 class AnimationClock;
 class WindowSystemHints;

@@ -13,7 +13,8 @@ foreach(state idle listening thinking happy mad speaking)
     list(APPEND expected island-${state}-collapsed.png island-${state}-expanded.png)
 endforeach()
 list(APPEND expected approval.png approval-long-name.png sticky-note-quit.png sticky-note-hide.png
-    recap-writing.png recap-written.png)
+    recap-writing.png recap-written.png setup-before.png setup-during-dropdown.png setup-guardrails.png
+    readme-setup.png readme-panels.png glyphs.png)
 foreach(name IN LISTS EXTRA)
     list(APPEND expected ${name})
 endforeach()

@@ -1,11 +1,12 @@
 #include "DialogStyle.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
 #include <QWidget>
-#include <algorithm>
 
 #include "QuilbyColors.h"
 #include "QuilbyTheme.h"

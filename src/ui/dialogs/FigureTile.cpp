@@ -1,8 +1,9 @@
 #include "FigureTile.h"
 
+#include <cmath>
+
 #include <QFontMetricsF>
 #include <QPainter>
-#include <cmath>
 
 #include "DialogStyle.h"
 #include "QuilbyTheme.h"

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include <QPainterPath>
 #include <QPoint>
 #include <QWidget>
-#include <functional>
-#include <optional>
 
 class WindowSystemHints;
 

@@ -1,7 +1,8 @@
 #include "MascotBadge.h"
 
-#include <QPainter>
 #include <cmath>
+
+#include <QPainter>
 
 #include "QuilbyView.h"
 

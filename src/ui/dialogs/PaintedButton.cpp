@@ -1,10 +1,11 @@
 #include "PaintedButton.h"
 
+#include <cmath>
+
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <cmath>
 
 #include "DialogStyle.h"
 

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QAbstractButton>
 #include <QBrush>
 #include <QMarginsF>
-#include <optional>
 
 #include "SymbolGlyph.h"
 

@@ -1,8 +1,9 @@
 #include "PillLabel.h"
 
+#include <cmath>
+
 #include <QFontMetricsF>
 #include <QPainter>
-#include <cmath>
 
 #include "DialogStyle.h"
 

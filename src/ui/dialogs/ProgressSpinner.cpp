@@ -1,8 +1,9 @@
 #include "ProgressSpinner.h"
 
-#include <QPainter>
 #include <cmath>
 #include <numbers>
+
+#include <QPainter>
 
 #include "AnimationClock.h"
 

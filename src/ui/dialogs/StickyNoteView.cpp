@@ -1,10 +1,11 @@
 #include "StickyNoteView.h"
 
+#include <cmath>
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
-#include <cmath>
 
 #include "AnimationClock.h"
 #include "DialogStyle.h"

@@ -1,24 +1,35 @@
 #include "SymbolGlyph.h"
 
-#include <QIcon>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPainterPathStroker>
 #include <array>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
 
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QTransform>
+
 namespace {
 
-// Every glyph is designed in a unit square; strokes are fractions of its side.
-QPainterPath strokeOf(const QPainterPath& path, qreal width)
+// Every glyph is designed in a unit square, strokes as fractions of its side. Paths are
+// built a hundred times larger, since strokes and unions flatten curves into lines at
+// the scale they work in.
+constexpr qreal designScale = 100;
+
+QPainterPath scaled(const QPainterPath& unitPath)
+{
+    return QTransform::fromScale(designScale, designScale).map(unitPath);
+}
+
+QPainterPath strokeOf(const QPainterPath& unitPath, qreal width)
 {
     QPainterPathStroker stroker;
-    stroker.setWidth(width);
+    stroker.setWidth(width * designScale);
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(path).simplified();
+    return stroker.createStroke(scaled(unitPath)).simplified();
 }
 
 QPainterPath polyline(std::initializer_list<QPointF> points)
@@ -44,7 +55,7 @@ QPainterPath disc(QPointF centre, qreal radius)
 {
     QPainterPath path;
     path.addEllipse(centre, radius, radius);
-    return path;
+    return scaled(path);
 }
 
 QPainterPath ring(QPointF centre, qreal radius, qreal width)
@@ -54,11 +65,16 @@ QPainterPath ring(QPointF centre, qreal radius, qreal width)
     return strokeOf(path, width);
 }
 
-QPainterPath roundedRect(const QRectF& rect, qreal radius)
+QPainterPath unitRoundedRect(const QRectF& rect, qreal radius)
 {
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
     return path;
+}
+
+QPainterPath roundedRect(const QRectF& rect, qreal radius)
+{
+    return scaled(unitRoundedRect(rect, radius));
 }
 
 // A four-pointed sparkle whose sides curve in towards its centre.
@@ -72,10 +88,10 @@ QPainterPath star(QPointF c, qreal r)
     path.quadTo(c.x() - k, c.y() + k, c.x() - r, c.y());
     path.quadTo(c.x() - k, c.y() - k, c.x(), c.y() - r);
     path.closeSubpath();
-    return path;
+    return scaled(path);
 }
 
-QPainterPath shield()
+QPainterPath unitShield()
 {
     QPainterPath path;
     path.moveTo(0.5, 0.06);
@@ -86,6 +102,11 @@ QPainterPath shield()
     path.lineTo(0.15, 0.19);
     path.closeSubpath();
     return path;
+}
+
+QPainterPath shield()
+{
+    return scaled(unitShield());
 }
 
 QPainterPath united(std::initializer_list<QPainterPath> parts)
@@ -116,7 +137,7 @@ QPainterPath glyphPath(SymbolGlyph glyph, qreal w)
     case SymbolGlyph::circle:
         return ring(centre, 0.43, 0.075 * w);
     case SymbolGlyph::square:
-        return strokeOf(roundedRect({0.1, 0.1, 0.8, 0.8}, 0.2), 0.085 * w);
+        return strokeOf(unitRoundedRect({0.1, 0.1, 0.8, 0.8}, 0.2), 0.085 * w);
     case SymbolGlyph::checkmarkSquareFill:
         return roundedRect({0.07, 0.07, 0.86, 0.86}, 0.2)
             .subtracted(strokeOf(polyline({{0.27, 0.52}, {0.43, 0.68}, {0.73, 0.33}}), 0.11 * w));
@@ -142,13 +163,13 @@ QPainterPath glyphPath(SymbolGlyph glyph, qreal w)
         bolt.addPolygon(
             QPolygonF({{0.55, 0.2}, {0.33, 0.54}, {0.48, 0.54}, {0.44, 0.8}, {0.67, 0.44}, {0.52, 0.44}, {0.58, 0.2}}));
         bolt.closeSubpath();
-        return shield().subtracted(bolt);
+        return shield().subtracted(scaled(bolt));
     }
     case SymbolGlyph::shieldCheckered: {
         QPainterPath quarters;
         quarters.addRect(QRectF(0.15, 0.06, 0.35, 0.44));
         quarters.addRect(QRectF(0.5, 0.5, 0.35, 0.44));
-        return united({strokeOf(shield(), 0.07 * w), shield().intersected(quarters)});
+        return united({strokeOf(unitShield(), 0.07 * w), shield().intersected(scaled(quarters))});
     }
     case SymbolGlyph::scope:
         return united({ring(centre, 0.35, 0.08 * w), line({0.5, 0.04}, {0.5, 0.22}, 0.08 * w),
@@ -170,7 +191,7 @@ QPainterPath glyphPath(SymbolGlyph glyph, qreal w)
         QPainterPath needle;
         needle.addPolygon(QPolygonF({{0.72, 0.28}, {0.5 + side, 0.5 + side}, {0.28, 0.72}, {0.5 - side, 0.5 - side}}));
         needle.closeSubpath();
-        return united({ring(centre, 0.44, 0.07 * w), needle});
+        return united({ring(centre, 0.44, 0.07 * w), scaled(needle)});
     }
     case SymbolGlyph::handRaisedFill: {
         QPainterPath fingers;
@@ -195,15 +216,15 @@ QPainterPath glyphPath(SymbolGlyph glyph, qreal w)
     }
     case SymbolGlyph::rectangleDashedBadgeRecord: {
         QPainterPathStroker dashes;
-        dashes.setWidth(0.065 * w);
         dashes.setDashPattern(QList<qreal>{1.6, 1.3});
         dashes.setCapStyle(Qt::FlatCap);
+        dashes.setWidth(0.065 * w * designScale);
         const QPainterPath frame = dashes.createStroke(roundedRect({0.05, 0.14, 0.8, 0.6}, 0.1));
         const QPointF dot(0.76, 0.74);
         return frame.subtracted(disc(dot, 0.24)).united(disc(dot, 0.17));
     }
     case SymbolGlyph::macWindow:
-        return united({strokeOf(roundedRect({0.07, 0.14, 0.86, 0.72}, 0.1), 0.07 * w),
+        return united({strokeOf(unitRoundedRect({0.07, 0.14, 0.86, 0.72}, 0.1), 0.07 * w),
                        line({0.07, 0.33}, {0.93, 0.33}, 0.06 * w), disc({0.18, 0.235}, 0.035),
                        disc({0.27, 0.235}, 0.035)});
     case SymbolGlyph::puzzlePiece:
@@ -221,14 +242,14 @@ QPainterPath glyphPath(SymbolGlyph glyph, qreal w)
         head.addPolygon(
             QPolygonF({{end.x() + 0.17, end.y()}, {end.x() - 0.02, end.y() - 0.13}, {end.x() - 0.02, end.y() + 0.13}}));
         head.closeSubpath();
-        return united({strokeOf(arc, 0.09 * w), head});
+        return united({strokeOf(arc, 0.09 * w), scaled(head)});
     }
     case SymbolGlyph::appGrid: {
         QPainterPath tiles;
         for (const qreal x : {0.29, 0.53})
             for (const qreal y : {0.29, 0.53})
                 tiles.addRoundedRect(QRectF(x, y, 0.18, 0.18), 0.05, 0.05);
-        return roundedRect({0.06, 0.06, 0.88, 0.88}, 0.22).subtracted(tiles);
+        return roundedRect({0.06, 0.06, 0.88, 0.88}, 0.22).subtracted(scaled(tiles));
     }
     case SymbolGlyph::pushpin:
     case SymbolGlyph::genericSymbol:
@@ -239,9 +260,9 @@ QPainterPath glyphPath(SymbolGlyph glyph, qreal w)
 
 void paintPushpin(QPainter& painter)
 {
+    painter.setPen(QPen(QColor(110, 110, 116), 0.06, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(0.47, 0.5), QPointF(0.16, 0.88));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(110, 110, 116));
-    painter.drawPath(line({0.47, 0.5}, {0.16, 0.88}, 0.06));
     QRadialGradient head(QPointF(0.56, 0.28), 0.3);
     head.setColorAt(0, QColor(255, 120, 110));
     head.setColorAt(1, QColor(205, 32, 38));
@@ -301,10 +322,11 @@ void paintSymbolGlyph(QPainter& painter, const QRectF& rect, SymbolGlyph glyph, 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(rect.center().x() - side / 2, rect.center().y() - side / 2);
-    painter.scale(side, side);
     if (glyph == SymbolGlyph::pushpin) {
+        painter.scale(side, side);
         paintPushpin(painter);
     } else {
+        painter.scale(side / designScale, side / designScale);
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
         painter.drawPath(glyphPath(glyph, weight));

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QColor>
 #include <QRectF>
 #include <QStringView>
-#include <optional>
 
 class QPainter;
 

@@ -1,9 +1,10 @@
 #include "TextBlock.h"
 
+#include <cmath>
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
-#include <cmath>
 
 TextBlock::TextBlock(QString text, QFont font) : m_text(std::move(text)), m_font(std::move(font))
 {}

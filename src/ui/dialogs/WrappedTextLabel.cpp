@@ -1,8 +1,9 @@
 #include "WrappedTextLabel.h"
 
+#include <cmath>
+
 #include <QFontMetricsF>
 #include <QPainter>
-#include <cmath>
 
 WrappedTextLabel::WrappedTextLabel(const QFont& font, const QColor& color, QWidget* parent)
     : QWidget(parent), m_block({}, font), m_color(color)

@@ -1,0 +1,234 @@
+#include "AppPicker.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "AppDropdown.h"
+#include "AppIconCache.h"
+#include "AppOptionList.h"
+#include "DialogStyle.h"
+#include "FocusSessionStore.h"
+#include "PaintedButton.h"
+#include "PaintedLayer.h"
+#include "PillLabel.h"
+#include "PlainTextField.h"
+#include "QuilbyTheme.h"
+#include "SetupBlocks.h"
+#include "Well.h"
+
+using namespace Qt::StringLiterals;
+using QuilbyTheme::white;
+
+namespace {
+
+// Names from outside can be long; the chip beside the search field stays compact.
+constexpr qreal longestCurrentName = 140;
+
+PaintedButton::Look chevronLook(bool open)
+{
+    PaintedButton::Look look;
+    look.foreground = DialogStyle::secondaryText();
+    look.fill = white(0.06);
+    look.radius = 6;
+    look.glyph = open ? SymbolGlyph::chevronUp : SymbolGlyph::chevronDown;
+    look.glyphSize = 10;
+    look.glyphWeight = 1.1;
+    look.padding = QMarginsF(7, 7, 7, 7);
+    return look;
+}
+
+// Leading and trailing spaces and tabs only, as a typed name is judged before the store
+// trims it further.
+QString withoutSpacesAndTabs(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
+        ++start;
+    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
+        --end;
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+AppPicker::AppPicker(FocusSessionStore& store, AnimationClock& clock, QWidget* parent)
+    : QWidget(parent), m_store(store), m_icons(std::make_unique<AppIconCache>(store))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* captions = new QHBoxLayout;
+    captions->addWidget(SetupBlocks::caption(u"Primary Allowed App"_s, this));
+    captions->addStretch(1);
+    captions->addWidget(
+        DialogStyle::label(u"Search or type any app"_s, DialogStyle::font(11), DialogStyle::tertiaryText(), this));
+    column->addLayout(captions);
+
+    auto* body = new QVBoxLayout;
+    body->setSpacing(8);
+    auto* searchRow = new Well(Well::Style::recessed, 12, QMargins(12, 9, 12, 9), this);
+    searchRow->row().setSpacing(10);
+    m_currentIcon = new PaintedLayer(
+        [this](QPainter& painter, const QRectF& area) {
+            AppIconCache::paint(painter, area, m_icons->icon(m_store.primaryAppBundleID()));
+        },
+        searchRow);
+    m_currentIcon->setFixedSize(24, 24);
+    searchRow->row().addWidget(m_currentIcon);
+    m_searchField = new PlainTextField(u"Search or type app name (e.g. Terminal, Claude)..."_s,
+                                       DialogStyle::font(13.5, QFont::Medium), searchRow);
+    m_searchField->installEventFilter(this);
+    searchRow->row().addWidget(m_searchField, 1);
+    PaintedButton::Look clearLook;
+    clearLook.foreground = DialogStyle::secondaryText();
+    clearLook.glyph = SymbolGlyph::xmarkCircleFill;
+    clearLook.glyphSize = 14;
+    clearLook.padding = QMarginsF(2, 2, 2, 2);
+    m_clearButton = new PaintedButton({}, clearLook, searchRow);
+    m_clearButton->setAccessibleName(u"Clear search"_s);
+    m_clearButton->hide();
+    searchRow->row().addWidget(m_clearButton);
+    PillLabel::Look nameLook;
+    nameLook.font = DialogStyle::font(11.5, QFont::DemiBold);
+    nameLook.foreground = white(0.95);
+    nameLook.fill = white(0.14);
+    nameLook.rim = white(0.18);
+    nameLook.rimWidth = 0.8;
+    nameLook.padding = QMarginsF(9, 4, 9, 4);
+    nameLook.maxTextWidth = longestCurrentName;
+    m_currentName = new PillLabel({}, nameLook, searchRow);
+    searchRow->row().addWidget(m_currentName);
+    m_chevronButton = new PaintedButton({}, chevronLook(false), searchRow);
+    m_chevronButton->setAccessibleName(u"Show applications"_s);
+    searchRow->row().addWidget(m_chevronButton);
+    body->addWidget(searchRow);
+
+    m_dropdown = new AppDropdown(*m_icons, clock, this);
+    body->addWidget(m_dropdown);
+    column->addLayout(body);
+
+    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_clearButton->setVisible(!text.isEmpty());
+        if (!text.isEmpty() && !isAppDropdownOpen())
+            setDropdownOpen(true);
+        updateRows();
+    });
+    connect(m_searchField, &QLineEdit::returnPressed, this, &AppPicker::submitAppSearch);
+    connect(m_clearButton, &PaintedButton::clicked, m_searchField, &QLineEdit::clear);
+    connect(m_chevronButton, &PaintedButton::clicked, this, [this] { setDropdownOpen(!isAppDropdownOpen()); });
+    connect(&m_dropdown->list(), &AppOptionList::optionChosen, this, &AppPicker::choose);
+    connect(&m_dropdown->list(), &AppOptionList::customChosen, this, &AppPicker::chooseCustom);
+    connect(&store, &FocusSessionStore::availableAppsChanged, this, [this] {
+        m_icons->clear();
+        updateRows();
+        m_currentIcon->update();
+    });
+    connect(&store, &FocusSessionStore::primaryAppBundleIDChanged, this, [this] {
+        updateRows();
+        updateCurrent();
+    });
+    connect(&store, &FocusSessionStore::primaryAppNameChanged, this, &AppPicker::updateCurrent);
+    updateRows();
+    updateCurrent();
+}
+
+AppPicker::~AppPicker() = default;
+
+QString AppPicker::appSearchText() const
+{
+    return m_searchField->text();
+}
+
+bool AppPicker::isAppDropdownOpen() const
+{
+    return m_dropdown->isOpen();
+}
+
+QString AppPicker::query() const
+{
+    return m_searchField->text().trimmed();
+}
+
+QList<InstalledAppOption> AppPicker::filteredApps() const
+{
+    const QString search = query();
+    if (search.isEmpty())
+        return m_store.availableApps();
+    QList<InstalledAppOption> matches;
+    for (const InstalledAppOption& option : m_store.availableApps()) {
+        if (option.name.contains(search, Qt::CaseInsensitive) || option.id.contains(search, Qt::CaseInsensitive))
+            matches << option;
+    }
+    return matches;
+}
+
+std::optional<QString> AppPicker::customName() const
+{
+    const QString search = query();
+    if (search.isEmpty())
+        return std::nullopt;
+    for (const InstalledAppOption& option : filteredApps()) {
+        if (option.name.compare(search, Qt::CaseInsensitive) == 0)
+            return std::nullopt;
+    }
+    return search;
+}
+
+void AppPicker::setDropdownOpen(bool open)
+{
+    m_dropdown->setOpen(open);
+    m_chevronButton->setLook(chevronLook(open));
+    m_chevronButton->setAccessibleName(open ? u"Hide applications"_s : u"Show applications"_s);
+}
+
+void AppPicker::choose(const InstalledAppOption& option)
+{
+    m_store.selectPrimaryApp(option);
+    startOver();
+}
+
+void AppPicker::chooseCustom()
+{
+    if (const std::optional<QString> name = customName())
+        m_store.selectCustomPrimaryAppName(*name);
+    startOver();
+}
+
+void AppPicker::submitAppSearch()
+{
+    const QList<InstalledAppOption> matches = filteredApps();
+    if (!matches.isEmpty())
+        m_store.selectPrimaryApp(matches.first());
+    else if (!withoutSpacesAndTabs(m_searchField->text()).isEmpty())
+        m_store.selectCustomPrimaryAppName(m_searchField->text());
+    startOver();
+}
+
+void AppPicker::startOver()
+{
+    m_searchField->clear();
+    setDropdownOpen(false);
+}
+
+void AppPicker::updateRows()
+{
+    m_dropdown->list().setRows(filteredApps(), m_store.primaryAppBundleID(), customName());
+    m_dropdown->rowsChanged();
+}
+
+void AppPicker::updateCurrent()
+{
+    m_currentName->setText(m_store.primaryAppName());
+    m_currentIcon->update();
+}
+
+bool AppPicker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_searchField && event->type() == QEvent::MouseButtonPress && !isAppDropdownOpen())
+        setDropdownOpen(true);
+    return QWidget::eventFilter(watched, event);
+}

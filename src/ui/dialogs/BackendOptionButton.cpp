@@ -1,0 +1,151 @@
+#include "BackendOptionButton.h"
+
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "DialogStyle.h"
+#include "QuilbyTheme.h"
+#include "SymbolGlyph.h"
+
+using namespace Qt::StringLiterals;
+using QuilbyTheme::white;
+
+namespace {
+
+constexpr qreal paddingX = 12;
+constexpr qreal paddingY = 9;
+constexpr qreal spacing = 12;
+constexpr qreal tileSize = 30;
+constexpr qreal checkSize = 16;
+constexpr qreal dotSize = 6;
+constexpr qreal radius = 13;
+
+QFont nameFont()
+{
+    return DialogStyle::font(13, QFont::DemiBold);
+}
+
+QFont pathFont()
+{
+    return DialogStyle::monospacedFont(10.5);
+}
+
+QFont noteFont()
+{
+    return DialogStyle::font(11);
+}
+
+} // namespace
+
+BackendOptionButton::BackendOptionButton(AIBackend backend, QWidget* parent)
+    : QAbstractButton(parent), m_backend(backend)
+{
+    setText(rawValue(backend));
+    setAccessibleName(rawValue(backend));
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QString BackendOptionButton::symbolName(AIBackend backend)
+{
+    switch (backend) {
+    case AIBackend::claudeCLI:
+        return u"sparkle"_s;
+    case AIBackend::agyCLI:
+        return u"wand.and.stars"_s;
+    case AIBackend::opencodeCLI:
+        return u"chevron.left.forwardslash.chevron.right"_s;
+    case AIBackend::localRulesOnly:
+        break;
+    }
+    return u"bolt.shield.fill"_s;
+}
+
+void BackendOptionButton::setSelected(bool selected)
+{
+    m_selected = selected;
+    update();
+}
+
+void BackendOptionButton::setFoundPath(std::optional<QString> path)
+{
+    m_foundPath = std::move(path);
+    setAccessibleDescription(statusText());
+    update();
+}
+
+QString BackendOptionButton::statusText() const
+{
+    if (m_backend == AIBackend::localRulesOnly)
+        return u"Zero latency, offline domain & rule engine"_s;
+    return m_foundPath.value_or(u"Not found in PATH"_s);
+}
+
+QSize BackendOptionButton::sizeHint() const
+{
+    const qreal text = QFontMetricsF(nameFont()).height() + 2 +
+                       QFontMetricsF(m_backend == AIBackend::localRulesOnly ? noteFont() : pathFont()).height();
+    const qreal height = std::max(tileSize, text) + 2 * paddingY;
+    return {360, int(std::ceil(height))};
+}
+
+QSize BackendOptionButton::minimumSizeHint() const
+{
+    return {int(2 * paddingX + tileSize + checkSize + 2 * spacing), sizeHint().height()};
+}
+
+bool BackendOptionButton::hitButton(const QPoint& position) const
+{
+    return rect().contains(position);
+}
+
+void BackendOptionButton::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF area(rect());
+    painter.fillPath(DialogStyle::roundedRect(area, radius), white(m_selected ? 0.11 : 0.03));
+    DialogStyle::strokeInside(painter, area, radius, white(m_selected ? 0.36 : 0.09), 1);
+    if (isDown())
+        painter.fillPath(DialogStyle::roundedRect(area, radius), QColor(0, 0, 0, 30));
+
+    const QRectF inner = area.adjusted(paddingX, paddingY, -paddingX, -paddingY);
+    const QRectF tile(inner.left(), inner.center().y() - tileSize / 2, tileSize, tileSize);
+    painter.fillPath(DialogStyle::roundedRect(tile, 8), m_selected ? QColor(Qt::white) : white(0.07));
+    paintNamedSymbol(painter, tile.adjusted(8, 8, -8, -8), symbolName(m_backend),
+                     m_selected ? QColor(Qt::black) : DialogStyle::secondaryText(), 1.15);
+
+    const QRectF check(inner.right() - checkSize, inner.center().y() - checkSize / 2, checkSize, checkSize);
+    if (m_selected)
+        paintSymbolGlyph(painter, check, SymbolGlyph::checkmarkCircleFill, Qt::white);
+    else
+        paintSymbolGlyph(painter, check, SymbolGlyph::circle, DialogStyle::secondaryText(0.45));
+
+    const qreal left = tile.right() + spacing;
+    const qreal right = check.left() - spacing;
+    const QFontMetricsF name(nameFont());
+    const bool local = m_backend == AIBackend::localRulesOnly;
+    const QFontMetricsF status(local ? noteFont() : pathFont());
+    const qreal top = inner.center().y() - (name.height() + 2 + status.height()) / 2;
+    painter.setFont(nameFont());
+    painter.setPen(white(0.95));
+    painter.drawText(QPointF(left, top + name.ascent()), name.elidedText(text(), Qt::ElideRight, right - left));
+
+    qreal statusLeft = left;
+    const qreal statusTop = top + name.height() + 2;
+    if (!local) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_foundPath ? DialogStyle::successGreen() : DialogStyle::orange());
+        painter.drawEllipse(QRectF(left, statusTop + (status.height() - dotSize) / 2, dotSize, dotSize));
+        statusLeft += dotSize + 5;
+    }
+    painter.setFont(local ? noteFont() : pathFont());
+    painter.setPen(DialogStyle::secondaryText());
+    painter.drawText(QPointF(statusLeft, statusTop + status.ascent()),
+                     status.elidedText(statusText(), local ? Qt::ElideRight : Qt::ElideMiddle, right - statusLeft));
+    if (hasFocus())
+        DialogStyle::strokeInside(painter, area, radius, QColor(10, 132, 255, 200), 1.5);
+}

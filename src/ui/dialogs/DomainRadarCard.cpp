@@ -1,0 +1,110 @@
+#include "DomainRadarCard.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "DialogStyle.h"
+#include "DomainChip.h"
+#include "FocusSessionStore.h"
+#include "PaintedButton.h"
+#include "PlainTextField.h"
+#include "QuilbyTheme.h"
+#include "SetupBlocks.h"
+#include "Well.h"
+#include "WrappingFlowLayout.h"
+
+using namespace Qt::StringLiterals;
+using QuilbyTheme::white;
+
+DomainRadarCard::DomainRadarCard(FocusSessionStore& store, QWidget* parent) : QWidget(parent), m_store(store)
+{
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(14);
+    rows->addWidget(SetupBlocks::sectionHeader(u"safari"_s, u"CHROME DISTRACTION RADAR"_s, this));
+
+    auto* input = new QHBoxLayout;
+    input->setSpacing(8);
+    auto* well = new Well(Well::Style::recessed, 10, QMargins(12, 9, 12, 9), this);
+    m_domainField = new PlainTextField(u"Add blocked domain (e.g., nytimes.com)"_s, DialogStyle::font(13), well);
+    well->row().addWidget(m_domainField);
+    input->addWidget(well, 1);
+    PaintedButton::Look addLook;
+    addLook.font = DialogStyle::font(12.5, QFont::DemiBold);
+    addLook.foreground = white(0.95);
+    addLook.fill = white(0.1);
+    addLook.rim = white(0.16);
+    addLook.rimWidth = 1;
+    addLook.radius = 10;
+    addLook.padding = QMarginsF(14, 9, 14, 9);
+    m_addButton = new PaintedButton(u"Add"_s, addLook, this);
+    input->addWidget(m_addButton);
+    rows->addLayout(input);
+
+    m_chipArea = new QWidget(this);
+    m_chips = new WrappingFlowLayout(8, m_chipArea);
+    rows->addWidget(m_chipArea);
+
+    const auto followField = [this] { m_addButton->setEnabled(!m_domainField->text().trimmed().isEmpty()); };
+    connect(m_domainField, &QLineEdit::textChanged, this, followField);
+    connect(m_domainField, &QLineEdit::returnPressed, this, &DomainRadarCard::addDomain);
+    connect(m_addButton, &PaintedButton::clicked, this, &DomainRadarCard::addDomain);
+    connect(&store, &FocusSessionStore::blockedDomainsChanged, this, &DomainRadarCard::followDomains);
+    followField();
+    followDomains();
+}
+
+QString DomainRadarCard::newDomain() const
+{
+    return m_domainField->text();
+}
+
+void DomainRadarCard::addDomain()
+{
+    QString domain = m_domainField->text().trimmed().toLower();
+    domain.remove(u"https://"_s);
+    domain.remove(u"http://"_s);
+    if (domain.isEmpty())
+        return;
+    if (!m_store.blockedDomains().contains(domain))
+        m_store.setBlockedDomains(m_store.blockedDomains() + QStringList{domain});
+    m_domainField->clear();
+}
+
+void DomainRadarCard::removeDomain(const QString& domain)
+{
+    QStringList domains = m_store.blockedDomains();
+    domains.removeAll(domain);
+    m_store.setBlockedDomains(domains);
+}
+
+DomainChip* DomainRadarCard::chip(const QString& domain) const
+{
+    return m_chipsByDomain.value(domain);
+}
+
+void DomainRadarCard::followDomains()
+{
+    // Chips are identified by their domain: those still listed stay, in the list's order.
+    QHash<QString, DomainChip*> previous = std::exchange(m_chipsByDomain, {});
+    while (QLayoutItem* item = m_chips->takeAt(0))
+        delete item;
+    for (const QString& domain : m_store.blockedDomains()) {
+        if (m_chipsByDomain.contains(domain))
+            continue;
+        DomainChip* chip = previous.take(domain);
+        if (!chip) {
+            chip = new DomainChip(domain, m_chipArea);
+            connect(chip, &DomainChip::removeRequested, this, &DomainRadarCard::removeDomain);
+        }
+        m_chips->addWidget(chip);
+        chip->show();
+        m_chipsByDomain.insert(domain, chip);
+    }
+    for (DomainChip* gone : std::as_const(previous)) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    m_chips->invalidate();
+    m_chipArea->updateGeometry();
+}

@@ -1,0 +1,128 @@
+#include "FocusSessionCard.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "AppPicker.h"
+#include "CallToActionButton.h"
+#include "DialogStyle.h"
+#include "FocusSessionStore.h"
+#include "GlyphTile.h"
+#include "LockInTimer.h"
+#include "PaintedButton.h"
+#include "PlainTextField.h"
+#include "QuilbyTheme.h"
+#include "SegmentedSwitch.h"
+#include "SetupBlocks.h"
+#include "ToggleSwitch.h"
+#include "Well.h"
+
+using namespace Qt::StringLiterals;
+using QuilbyTheme::white;
+
+FocusSessionCard::FocusSessionCard(FocusSessionStore& store, AnimationClock& clock, std::function<void()> onClose,
+                                   QWidget* parent)
+    : QWidget(parent), m_store(store), m_onClose(std::move(onClose))
+{
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(18);
+    rows->addWidget(SetupBlocks::sectionHeader(u"scope"_s, u"FOCUS SESSION"_s, this));
+
+    // The goal, written to the store as it is typed.
+    auto* goal = new QVBoxLayout;
+    goal->setSpacing(7);
+    goal->addWidget(SetupBlocks::caption(u"What are you building right now?"_s, this));
+    auto* goalWell = new Well(Well::Style::recessed, 12, QMargins(14, 11, 14, 11), this);
+    m_goalField = new PlainTextField(u"What are you focusing on?"_s, DialogStyle::font(14, QFont::Medium), goalWell);
+    m_goalField->setText(store.goal());
+    goalWell->row().addWidget(m_goalField);
+    goal->addWidget(goalWell);
+    rows->addLayout(goal);
+    connect(m_goalField, &QLineEdit::textEdited, &store, &FocusSessionStore::setGoal);
+    connect(&store, &FocusSessionStore::goalChanged, this, [this] {
+        if (m_goalField->text() != m_store.goal())
+            m_goalField->setText(m_store.goal());
+    });
+
+    m_appPicker = new AppPicker(store, clock, this);
+    rows->addWidget(m_appPicker);
+    m_lockInTimer = new LockInTimer(store, this);
+    rows->addWidget(m_lockInTimer);
+
+    // What a checked-off detour application gets: quit or hidden.
+    auto* handoff = new QHBoxLayout;
+    handoff->setSpacing(14);
+    handoff->addWidget(
+        SetupBlocks::settingLabel(u"Temporary App Handoff"_s, u"Action when you check off a sticky note"_s, this), 1);
+    QStringList modes;
+    for (const TempAppHandoffMode mode : allTempAppHandoffModes)
+        modes << rawValue(mode);
+    m_handoffSwitch = new SegmentedSwitch(modes, this);
+    handoff->addWidget(m_handoffSwitch);
+    rows->addLayout(handoff);
+    connect(m_handoffSwitch, &SegmentedSwitch::picked, this,
+            [this](int index) { m_store.setHandoffMode(allTempAppHandoffModes.at(std::size_t(index))); });
+    const auto followHandoff = [this] {
+        m_handoffSwitch->setSelected(m_store.handoffMode() == TempAppHandoffMode::quit ? 0 : 1);
+    };
+    connect(&store, &FocusSessionStore::handoffModeChanged, this, followHandoff);
+    followHandoff();
+
+    rows->addWidget(SetupBlocks::divider(0.25, this));
+
+    // The AI coding companions.
+    auto* companion = new QHBoxLayout;
+    companion->setSpacing(12);
+    GlyphTile::Look tile;
+    tile.glyphColor = DialogStyle::secondaryText();
+    tile.fill = white(0.07);
+    companion->addWidget(new GlyphTile(u"terminal.fill"_s, 28, tile, this));
+    companion->addWidget(
+        SetupBlocks::settingLabel(u"Claude Code CLI Vivudiriz"_s,
+                                  u"Allow Terminal, Ghostty, iTerm2, Warp, Cursor & VS Code alongside your main app"_s,
+                                  this),
+        1);
+    m_companionSwitch = new ToggleSwitch(clock, white(0.85), this);
+    m_companionSwitch->setAccessibleName(u"Claude Code CLI Vivudiriz"_s);
+    m_companionSwitch->setChecked(store.claudeCodeEnabled());
+    companion->addWidget(m_companionSwitch);
+    rows->addLayout(companion);
+    connect(m_companionSwitch, &ToggleSwitch::toggled, &store, &FocusSessionStore::setClaudeCodeEnabled);
+    connect(&store, &FocusSessionStore::claudeCodeEnabledChanged, this,
+            [this] { m_companionSwitch->setChecked(m_store.claudeCodeEnabled()); });
+
+    // Lock in, or during a session apply the changes; and reset.
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(10);
+    m_callToAction = new CallToActionButton(clock, this);
+    actions->addWidget(m_callToAction, 1);
+    PaintedButton::Look resetLook;
+    resetLook.font = DialogStyle::font(13, QFont::DemiBold);
+    resetLook.foreground = white(0.92);
+    resetLook.fill = white(0.08);
+    resetLook.rim = white(0.14);
+    resetLook.rimWidth = 1;
+    resetLook.radius = 13;
+    resetLook.padding = QMarginsF(16, 12, 16, 12);
+    m_resetButton = new PaintedButton(u"Reset"_s, resetLook, this);
+    actions->addWidget(m_resetButton);
+    rows->addLayout(actions);
+    connect(m_callToAction, &CallToActionButton::clicked, this, [this] {
+        m_store.startSession();
+        if (m_onClose)
+            m_onClose();
+    });
+    connect(m_resetButton, &PaintedButton::clicked, &store, &FocusSessionStore::resetSession);
+    connect(&store, &FocusSessionStore::sessionActiveChanged, this, &FocusSessionCard::followSession);
+    followSession();
+}
+
+void FocusSessionCard::followSession()
+{
+    const bool active = m_store.sessionActive();
+    m_callToAction->setContent(active ? SymbolGlyph::checkmarkShieldFill : SymbolGlyph::lockFill,
+                               active ? u"Update & Keep Focus Locked"_s : u"Lock In Focus Session"_s);
+    m_resetButton->setVisible(active);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+
+#include <QWidget>
+
+class AnimationClock;
+class AppPicker;
+class CallToActionButton;
+class FocusSessionStore;
+class LockInTimer;
+class PaintedButton;
+class PlainTextField;
+class SegmentedSwitch;
+class ToggleSwitch;
+
+// The setup form's first card: the goal, the primary application, the sprint length,
+// what happens to a detour application when its note is checked off, whether AI coding
+// terminals and editors may come along, and the button that locks the session in.
+class FocusSessionCard final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // onClose closes the window the card is in.
+    FocusSessionCard(FocusSessionStore& store, AnimationClock& clock, std::function<void()> onClose,
+                     QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(FocusSessionCard)
+
+    [[nodiscard]] PlainTextField& goalField() const { return *m_goalField; }
+    [[nodiscard]] AppPicker& appPicker() const { return *m_appPicker; }
+    [[nodiscard]] LockInTimer& lockInTimer() const { return *m_lockInTimer; }
+    [[nodiscard]] SegmentedSwitch& handoffSwitch() const { return *m_handoffSwitch; }
+    [[nodiscard]] ToggleSwitch& companionSwitch() const { return *m_companionSwitch; }
+    [[nodiscard]] CallToActionButton& callToAction() const { return *m_callToAction; }
+    [[nodiscard]] PaintedButton& resetButton() const { return *m_resetButton; }
+
+private:
+    void followSession();
+
+    FocusSessionStore& m_store;
+    std::function<void()> m_onClose;
+    PlainTextField* m_goalField;
+    AppPicker* m_appPicker;
+    LockInTimer* m_lockInTimer;
+    SegmentedSwitch* m_handoffSwitch;
+    ToggleSwitch* m_companionSwitch;
+    CallToActionButton* m_callToAction;
+    PaintedButton* m_resetButton;
+};

@@ -1,0 +1,67 @@
+#include "PermissionRow.h"
+
+#include <QHBoxLayout>
+
+#include "DialogStyle.h"
+#include "GlyphTile.h"
+#include "PaintedButton.h"
+#include "QuilbyTheme.h"
+#include "SetupBlocks.h"
+
+using QuilbyTheme::white;
+
+namespace {
+
+GlyphTile::Look tileLook(bool granted)
+{
+    GlyphTile::Look look;
+    look.glyphColor = granted ? DialogStyle::successGreen() : DialogStyle::secondaryText();
+    look.fill = white(0.06);
+    return look;
+}
+
+PaintedButton::Look badgeLook(bool granted)
+{
+    PaintedButton::Look look;
+    look.font = DialogStyle::font(12, QFont::DemiBold);
+    look.foreground = granted ? DialogStyle::successGreen() : white(0.95);
+    look.fill = granted ? DialogStyle::successGreen(0.18) : white(0.09);
+    look.rim = white(0.16);
+    look.rimWidth = 0.8;
+    look.radius = -1;
+    look.padding = QMarginsF(12, 6, 12, 6);
+    look.spacing = 5;
+    if (granted) {
+        look.glyph = SymbolGlyph::checkmark;
+        look.glyphSize = 9;
+        look.glyphWeight = 1.35;
+    }
+    // A granted badge reads as a state, not as a dead button.
+    look.disabledOpacity = 1;
+    return look;
+}
+
+} // namespace
+
+PermissionRow::PermissionRow(const PermissionRowWording& wording, QWidget* parent) : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    m_tile = new GlyphTile(wording.symbol, 30, tileLook(false), this);
+    row->addWidget(m_tile);
+    row->addWidget(SetupBlocks::settingLabel(wording.title, wording.subtitle, this), 1);
+    m_button = new PaintedButton({}, badgeLook(false), this);
+    row->addWidget(m_button);
+    connect(m_button, &PaintedButton::clicked, this, &PermissionRow::actionRequested);
+}
+
+void PermissionRow::setState(bool granted, const QString& badgeText)
+{
+    m_granted = granted;
+    m_tile->setLook(tileLook(granted));
+    m_button->setText(badgeText);
+    m_button->setAccessibleName(badgeText);
+    m_button->setLook(badgeLook(granted));
+    m_button->setEnabled(!granted);
+}

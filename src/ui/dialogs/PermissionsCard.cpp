@@ -1,0 +1,46 @@
+#include "PermissionsCard.h"
+
+#include <QVBoxLayout>
+
+#include "PermissionRow.h"
+#include "PermissionsManager.h"
+#include "SetupBlocks.h"
+
+using namespace Qt::StringLiterals;
+
+PermissionsCard::PermissionsCard(PermissionsManager& permissions, QWidget* parent)
+    : QWidget(parent), m_permissions(permissions), m_wording(permissions.wording())
+{
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(14);
+    rows->addWidget(SetupBlocks::sectionHeader(u"hand.raised.fill"_s, m_wording.cardTitle, this));
+    m_windowTitles = new PermissionRow(m_wording.windowTitles, this);
+    m_browserAutomation = new PermissionRow(m_wording.browserAutomation, this);
+    m_screenCapture = new PermissionRow(m_wording.screenCapture, this);
+    rows->addWidget(m_windowTitles);
+    rows->addWidget(SetupBlocks::divider(0.2, this));
+    rows->addWidget(m_browserAutomation);
+    rows->addWidget(SetupBlocks::divider(0.2, this));
+    rows->addWidget(m_screenCapture);
+
+    connect(m_windowTitles, &PermissionRow::actionRequested, &permissions, &PermissionsManager::requestAccessibility);
+    connect(m_browserAutomation, &PermissionRow::actionRequested, &permissions,
+            &PermissionsManager::openAutomationSettings);
+    connect(m_screenCapture, &PermissionRow::actionRequested, &permissions,
+            &PermissionsManager::requestScreenRecording);
+    connect(&permissions, &PermissionsManager::accessibilityGrantedChanged, this, &PermissionsCard::follow);
+    connect(&permissions, &PermissionsManager::screenRecordingGrantedChanged, this, &PermissionsCard::follow);
+    follow();
+}
+
+void PermissionsCard::follow()
+{
+    const auto badge = [this](bool granted) { return granted ? m_wording.grantedLabel : m_wording.requestLabel; };
+    const bool titles = m_permissions.accessibilityGranted();
+    const bool capture = m_permissions.screenRecordingGranted();
+    m_windowTitles->setState(titles, badge(titles));
+    // The desktop cannot tell whether tabs can be read: the row always offers its action.
+    m_browserAutomation->setState(false, m_wording.browserAutomationLabel);
+    m_screenCapture->setState(capture, badge(capture));
+}

@@ -1,0 +1,59 @@
+#include "SegmentedSwitch.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include "DialogStyle.h"
+#include "PaintedButton.h"
+#include "QuilbyTheme.h"
+
+using QuilbyTheme::white;
+
+namespace {
+
+PaintedButton::Look segmentLook(bool selected)
+{
+    PaintedButton::Look look;
+    look.font = DialogStyle::font(12, selected ? QFont::DemiBold : QFont::Medium);
+    look.foreground = selected ? white(0.95) : DialogStyle::secondaryText();
+    look.padding = QMarginsF(12, 6, 12, 6);
+    look.radius = 8;
+    if (selected) {
+        look.fill = white(0.14);
+        look.rim = white(0.2);
+        look.rimWidth = 0.8;
+    }
+    return look;
+}
+
+} // namespace
+
+SegmentedSwitch::SegmentedSwitch(const QStringList& labels, QWidget* parent) : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(3, 3, 3, 3);
+    row->setSpacing(3);
+    for (int i = 0; i < labels.size(); ++i) {
+        auto* segment = new PaintedButton(labels.at(i), segmentLook(false), this);
+        connect(segment, &PaintedButton::clicked, this, [this, i] { Q_EMIT picked(i); });
+        row->addWidget(segment);
+        m_segments << segment;
+    }
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SegmentedSwitch::setSelected(int index)
+{
+    m_selected = index;
+    for (int i = 0; i < m_segments.size(); ++i)
+        m_segments.at(i)->setLook(segmentLook(i == index));
+}
+
+void SegmentedSwitch::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area(rect());
+    painter.fillPath(DialogStyle::roundedRect(area, 10), white(0.06));
+    DialogStyle::strokeInside(painter, area, 10, white(0.12), 0.8);
+}

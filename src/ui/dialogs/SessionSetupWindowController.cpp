@@ -1,0 +1,77 @@
+#include "SessionSetupWindowController.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "FloatingPanel.h"
+#include "FocusSessionStore.h"
+#include "PermissionsManager.h"
+#include "QuilbyTheme.h"
+#include "SessionSetupView.h"
+#include "WindowSystemHints.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Room left on a short screen for the window manager's title bar and a panel.
+constexpr int decorationAllowance = 48;
+
+} // namespace
+
+SessionSetupWindowController::SessionSetupWindowController(FocusSessionStore& store, PermissionsManager& permissions,
+                                                           AnimationClock& clock, WindowSystemHints* hints,
+                                                           QObject* parent)
+    : QObject(parent), m_store(store), m_permissions(permissions), m_clock(clock), m_hints(hints)
+{}
+
+SessionSetupWindowController::~SessionSetupWindowController() = default;
+
+void SessionSetupWindowController::createWindow()
+{
+    // Flags and attributes are final before the native window exists.
+    m_window = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                                      Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    m_window->setObjectName(u"quilbySetupWindow"_s);
+    m_window->setWindowTitle(u"Quilby Vivudiriz"_s);
+    if (m_hints && m_hints->isCompositing()) {
+        m_window->setAttribute(Qt::WA_TranslucentBackground);
+    } else {
+        // Nothing blends a translucent window here: the frosted layers go on a dark base.
+        QPalette base = m_window->palette();
+        base.setColor(QPalette::Window, QuilbyTheme::rgb(20, 21, 23));
+        m_window->setPalette(base);
+        m_window->setAutoFillBackground(true);
+    }
+    auto* layout = new QVBoxLayout(m_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<QWidget> window = m_window.get();
+    m_view = new SessionSetupView(m_store, m_permissions, m_clock, m_hints, [window] {
+        if (window)
+            window->close();
+    });
+    layout->addWidget(m_view);
+
+    // The form's size, shorter on a screen that cannot hold it: the form scrolls.
+    int height = SessionSetupView::formHeight;
+    const std::optional<QRect> area = FloatingPanel::availableArea();
+    if (area)
+        height = std::min(height, area->height() - decorationAllowance);
+    m_window->setFixedSize(SessionSetupView::formWidth, height);
+    if (area)
+        m_window->move(area->left() + (area->width() - m_window->width()) / 2,
+                       area->top() + (area->height() - m_window->height()) / 2);
+}
+
+void SessionSetupWindowController::show()
+{
+    if (!m_window)
+        createWindow();
+    m_store.refreshInstalledApps();
+    m_permissions.refresh();
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}

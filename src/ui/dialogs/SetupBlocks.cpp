@@ -1,0 +1,69 @@
+#include "SetupBlocks.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "DialogStyle.h"
+#include "GlyphTile.h"
+#include "PaintedLayer.h"
+#include "QuilbyTheme.h"
+#include "SmokedGlassCard.h"
+#include "WrappedTextLabel.h"
+
+namespace SetupBlocks {
+
+QWidget* sectionHeader(const QString& symbol, const QString& title, QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    GlyphTile::Look look;
+    look.glyphColor = QuilbyTheme::textSecondary();
+    look.glyphSize = 11;
+    look.glyphWeight = 1.3;
+    row->addWidget(new GlyphTile(symbol, 12, look, header));
+    row->addWidget(
+        DialogStyle::label(title, DialogStyle::font(10.5, QFont::Bold, 1), QuilbyTheme::textSecondary(), header));
+    row->addStretch(1);
+    return header;
+}
+
+QWidget* settingLabel(const QString& title, const QString& subtitle, QWidget* parent)
+{
+    auto* label = new QWidget(parent);
+    auto* column = new QVBoxLayout(label);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    // Both lines wrap: the platform's wording may be longer than the row.
+    auto* heading = new WrappedTextLabel(DialogStyle::font(13, QFont::DemiBold), QuilbyTheme::white(0.95), label);
+    heading->setText(title);
+    column->addWidget(heading);
+    auto* explanation = new WrappedTextLabel(DialogStyle::font(11.5), DialogStyle::secondaryText(), label);
+    explanation->setText(subtitle);
+    column->addWidget(explanation);
+    return label;
+}
+
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    return DialogStyle::label(text, DialogStyle::font(12.5, QFont::Medium), DialogStyle::secondaryText(), parent);
+}
+
+QWidget* divider(qreal opacity, QWidget* parent)
+{
+    auto* line = new PaintedLayer(
+        [opacity](QPainter& painter, const QRectF& area) { painter.fillRect(area, QuilbyTheme::white(0.3 * opacity)); },
+        parent);
+    line->setFixedHeight(1);
+    return line;
+}
+
+SmokedGlassCard* card(QWidget* content)
+{
+    return new SmokedGlassCard(20, 18, true, content);
+}
+
+} // namespace SetupBlocks
