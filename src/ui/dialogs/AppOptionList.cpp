@@ -153,7 +153,7 @@ void AppOptionList::paintEvent(QPaintEvent* event)
         const bool selected = option.id == m_selectedID;
         if (selected)
             painter.fillPath(DialogStyle::roundedRect(row, 10), white(0.12));
-        AppIconCache::paint(painter, icon, m_icons.icon(option.id, option.path));
+        m_icons.paint(painter, icon, option.id, option.path);
 
         const qreal checkSize = 14;
         const qreal textLeft = icon.right() + itemSpacing;

@@ -74,7 +74,7 @@ AppPicker::AppPicker(FocusSessionStore& store, AnimationClock& clock, QWidget* p
     searchRow->row().setSpacing(10);
     m_currentIcon = new PaintedLayer(
         [this](QPainter& painter, const QRectF& area) {
-            AppIconCache::paint(painter, area, m_icons->icon(m_store.primaryAppBundleID()));
+            m_icons->paint(painter, area, m_store.primaryAppBundleID());
         },
         searchRow);
     m_currentIcon->setFixedSize(24, 24);

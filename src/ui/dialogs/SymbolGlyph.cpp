@@ -244,13 +244,6 @@ QPainterPath glyphPath(SymbolGlyph glyph, qreal w)
         head.closeSubpath();
         return united({strokeOf(arc, 0.09 * w), scaled(head)});
     }
-    case SymbolGlyph::appGrid: {
-        QPainterPath tiles;
-        for (const qreal x : {0.29, 0.53})
-            for (const qreal y : {0.29, 0.53})
-                tiles.addRoundedRect(QRectF(x, y, 0.18, 0.18), 0.05, 0.05);
-        return roundedRect({0.06, 0.06, 0.88, 0.88}, 0.22).subtracted(scaled(tiles));
-    }
     case SymbolGlyph::pushpin:
     case SymbolGlyph::genericSymbol:
         break;
@@ -274,7 +267,7 @@ void paintPushpin(QPainter& painter)
 
 std::optional<SymbolGlyph> symbolGlyphFromName(QStringView name)
 {
-    static const std::array<std::pair<QStringView, SymbolGlyph>, 31> names{{
+    static const std::array<std::pair<QStringView, SymbolGlyph>, 30> names{{
         {u"xmark", SymbolGlyph::xmark},
         {u"xmark.circle.fill", SymbolGlyph::xmarkCircleFill},
         {u"chevron.up", SymbolGlyph::chevronUp},
@@ -305,7 +298,6 @@ std::optional<SymbolGlyph> symbolGlyphFromName(QStringView name)
         {u"timer", SymbolGlyph::timer},
         {u"arrow.clockwise", SymbolGlyph::arrowClockwise},
         {u"pin.fill", SymbolGlyph::pushpin},
-        {u"app.grid", SymbolGlyph::appGrid},
     }};
     for (const auto& [known, glyph] : names) {
         if (known == name)

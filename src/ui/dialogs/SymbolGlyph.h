@@ -41,7 +41,6 @@ enum class SymbolGlyph {
     timer,
     arrowClockwise,
     pushpin,
-    appGrid,
     genericSymbol,
 };
 
