@@ -24,3 +24,8 @@ void PlatformWindowHints::keepOnEveryDesktop(QWindow& window)
 {
     m_platform.keepWindowOnEveryDesktop(window.winId());
 }
+
+void PlatformWindowHints::activate(QWindow& window)
+{
+    m_platform.activateOwnWindow(window.winId());
+}

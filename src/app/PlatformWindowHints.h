@@ -13,6 +13,7 @@ public:
     [[nodiscard]] bool isCompositing() const override;
     void setBlurBehind(QWindow& window, const QRegion& region) override;
     void keepOnEveryDesktop(QWindow& window) override;
+    void activate(QWindow& window) override;
 
 private:
     Platform& m_platform;

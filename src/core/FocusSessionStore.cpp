@@ -1,9 +1,10 @@
 #include "FocusSessionStore.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
-#include <algorithm>
 
 #include "Platform.h"
 #include "ProductInfo.h"
@@ -447,6 +448,12 @@ void FocusSessionStore::handleAppActivated(const QString& name, const QString& b
     }
 
     if (bundleID == m_tempAppBundleID)
+        return;
+
+    // The window manager hands focus back to this application when the panel closes; while
+    // its reason is asked for or judged that is the same request, and asking again would
+    // reopen a panel that the verdict no longer answers.
+    if (bundleID == m_pendingAppBundleID)
         return;
 
     requestAppApproval(name, bundleID);

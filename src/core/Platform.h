@@ -78,6 +78,8 @@ public:
     [[nodiscard]] virtual bool isCompositing() = 0;
     // Keeps the window on every desktop and out of taskbars and pagers.
     virtual void keepWindowOnEveryDesktop(quintptr windowID) = 0;
+    // Gives the window the keyboard focus, as a pager would: unconditionally.
+    virtual void activateOwnWindow(quintptr windowID) = 0;
     // Asks the compositor to blur what lies behind these parts of the window (an empty
     // list: nowhere), where the compositor offers that.
     virtual void setWindowBlurRegion(quintptr windowID, const QList<QRect>& region) = 0;

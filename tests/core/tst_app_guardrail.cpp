@@ -285,6 +285,23 @@ private Q_SLOTS:
         QCOMPARE(f.judge->requests[0].arguments[1], u"Chat"_s);
     }
 
+    void thePendingApplicationComingBackIsTheSameRequest()
+    {
+        GuardrailFixture f;
+        f.askFor(u"Browser"_s, browserID);
+        f.askFor(u"Browser"_s, browserID); // while asking
+        f.store.submitAppApproval(u"docs"_s);
+        f.askFor(u"Browser"_s, browserID); // while judging: focus returns as the panel closes
+        QVERIFY(!f.store.isApprovalModalVisible());
+        QCOMPARE(f.panelCalls, (QStringList{u"approval:true"_s, u"approval:false"_s}));
+
+        f.judge->answer(AIVerdict{true, u"ok"_s});
+        QCOMPARE(f.store.tempAppName(), u"Browser"_s);
+        QVERIFY(!f.store.isApprovalModalVisible());
+        QCOMPARE(f.store.eventLog()[1].tag, u"GUARDRAIL"_s);
+        QCOMPARE(f.store.eventLog()[2].tag, u"SESSION"_s);
+    }
+
     void verdictForAGoneStoreIsDropped()
     {
         ManualScheduler scheduler;

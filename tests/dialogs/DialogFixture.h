@@ -14,6 +14,7 @@ public:
     [[nodiscard]] bool isCompositing() const override { return true; }
     void setBlurBehind(QWindow& /*window*/, const QRegion& /*region*/) override {}
     void keepOnEveryDesktop(QWindow& /*window*/) override {}
+    void activate(QWindow& /*window*/) override {}
 };
 
 // A store on virtual time, and the animation clock the dialogs run their timed steps on.

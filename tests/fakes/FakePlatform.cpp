@@ -110,3 +110,8 @@ void FakePlatform::setWindowBlurRegion(quintptr windowID, const QList<QRect>& re
 {
     calls.append(u"blur:%1:%2"_s.arg(windowID).arg(region.size()));
 }
+
+void FakePlatform::activateOwnWindow(quintptr windowID)
+{
+    calls.append(u"activateOwn:"_s + QString::number(windowID));
+}

@@ -37,7 +37,8 @@ public:
     std::shared_ptr<std::atomic<QThread*>> screenReadThread = std::make_shared<std::atomic<QThread*>>(nullptr);
 
     // Recorded, in call order: "activate:<id>", "hide:<id>", "quit:<id>", "open:<location>", "beep",
-    // "settings:<page number>", "everyDesktop:<window>", "blur:<window>:<rectangles>".
+    // "settings:<page number>", "everyDesktop:<window>", "blur:<window>:<rectangles>",
+    // "activateOwn:<window>".
     QStringList calls;
 
     bool activateRunningApplication(const QString& bundleID) override;
@@ -59,6 +60,7 @@ public:
     void openPermissionSettings(PermissionPage page) override;
     [[nodiscard]] bool isCompositing() override { return compositing; }
     void keepWindowOnEveryDesktop(quintptr windowID) override;
+    void activateOwnWindow(quintptr windowID) override;
     void setWindowBlurRegion(quintptr windowID, const QList<QRect>& region) override;
 
     // Brings an application to the front as the desktop would, and announces it.

@@ -22,6 +22,7 @@ public:
     [[nodiscard]] bool isCompositing() const override { return compositing; }
     void setBlurBehind(QWindow& /*window*/, const QRegion& /*region*/) override {}
     void keepOnEveryDesktop(QWindow& /*window*/) override { ++pinned; }
+    void activate(QWindow& /*window*/) override {}
 
     bool compositing = true;
     int pinned = 0;

@@ -72,6 +72,7 @@ public:
     [[nodiscard]] bool isCompositing() const override { return true; }
     void setBlurBehind(QWindow& /*window*/, const QRegion& /*region*/) override {}
     void keepOnEveryDesktop(QWindow& /*window*/) override {}
+    void activate(QWindow& /*window*/) override {}
 };
 
 // The gallery never checks for updates; it only shows what the checker's states look like.

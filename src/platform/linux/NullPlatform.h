@@ -31,5 +31,6 @@ public:
     void openPermissionSettings(PermissionPage) override {}
     [[nodiscard]] bool isCompositing() override { return false; }
     void keepWindowOnEveryDesktop(quintptr) override {}
+    void activateOwnWindow(quintptr) override {}
     void setWindowBlurRegion(quintptr, const QList<QRect>&) override {}
 };

@@ -310,3 +310,12 @@ void X11Platform::setWindowBlurRegion(quintptr windowID, const QList<QRect>& reg
     }
     m_connection.flush();
 }
+
+void X11Platform::activateOwnWindow(quintptr windowID)
+{
+    if (!m_connection.isOpen() || windowID == 0)
+        return;
+    xcb_ewmh_request_change_active_window(m_connection.ewmh(), m_connection.screenNumber(), xcb_window_t(windowID),
+                                          XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME, XCB_NONE);
+    m_connection.flush();
+}

@@ -44,6 +44,7 @@ public:
     void openPermissionSettings(PermissionPage page) override;
     [[nodiscard]] bool isCompositing() override;
     void keepWindowOnEveryDesktop(quintptr windowID) override;
+    void activateOwnWindow(quintptr windowID) override;
     void setWindowBlurRegion(quintptr windowID, const QList<QRect>& region) override;
 
 private:

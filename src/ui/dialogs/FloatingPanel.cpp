@@ -98,8 +98,13 @@ void FloatingPanel::setShown(bool shown, const Placement& place)
     }
     show();
     raise();
-    if (m_focus == Focus::takesFocus)
+    if (m_focus == Focus::takesFocus) {
         activateWindow();
+        // The user is in the application that made the panel appear; a plain request
+        // would lose to it under the window manager's focus-stealing rules.
+        if (m_hints && windowHandle())
+            m_hints->activate(*windowHandle());
+    }
 }
 
 void FloatingPanel::updateShape()

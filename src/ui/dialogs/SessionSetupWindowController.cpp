@@ -74,4 +74,8 @@ void SessionSetupWindowController::show()
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+    // Asked for from the popover or the menu, the window comes forward even while another
+    // application holds the focus.
+    if (m_hints && m_window->windowHandle())
+        m_hints->activate(*m_window->windowHandle());
 }

@@ -18,6 +18,9 @@ public:
     // Asks the window manager to keep window on every desktop and out of taskbars,
     // pagers and window cycling.
     virtual void keepOnEveryDesktop(QWindow& window) = 0;
+    // Gives window the keyboard focus even while the user is in another application:
+    // Quilby asks for it only where the user must answer now (a panel that asks why).
+    virtual void activate(QWindow& window) = 0;
 
 protected:
     WindowSystemHints() = default;

@@ -1,0 +1,356 @@
+#include "AppDelegate.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "AnimationClock.h"
+#include "AppApprovalPanelController.h"
+#include "AppWatcher.h"
+#include "BridgeTabReader.h"
+#include "BrowserBridgeServer.h"
+#include "BrowserTabWatcher.h"
+#include "CLIAIJudge.h"
+#include "DynamicIslandPanelController.h"
+#include "FloatingPanel.h"
+#include "FocusSessionStore.h"
+#include "MenuBarPopoverView.h"
+#include "MessageBoxAlertPresenter.h"
+#include "PermissionsManager.h"
+#include "PlatformWindowHints.h"
+#include "ProductInfo.h"
+#include "SessionRecapPanelController.h"
+#include "SessionSetupWindowController.h"
+#include "StatusIcon.h"
+#include "StickyNotePanelController.h"
+#include "UpdateChecker.h"
+#include "UpdateFeed.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto popoverDelayAfterLaunch = 600ms;
+constexpr QSize popoverSize(344, 295);
+// The popover's distance from the island or the tray icon it opens under.
+constexpr int popoverGap = 6;
+
+QRect availableAreaAround(const QPoint& point)
+{
+    const QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_alerts(std::make_unique<MessageBoxAlertPresenter>())
+{
+    m_store = std::make_unique<FocusSessionStore>(m_services.scheduler, m_services.platform,
+                                                  std::make_unique<CLIAIJudge>(m_services.scheduler));
+    m_permissions = std::make_unique<PermissionsManager>(m_services.platform, m_services.scheduler);
+    m_permissions->refresh();
+    m_updateChecker = std::make_unique<UpdateChecker>(m_services.scheduler, m_services.network, m_services.settings,
+                                                      *m_alerts, *m_alerts, m_services.feed);
+}
+
+// The store goes last: every panel, view and watcher holds on to it.
+AppDelegate::~AppDelegate()
+{
+    m_browserTabWatcher.reset();
+    m_appWatcher.reset();
+    m_tabReader.reset();
+    m_bridgeServer.reset();
+    m_setupWindowController.reset();
+    m_recapPanelController.reset();
+    m_approvalPanelController.reset();
+    m_stickyNoteController.reset();
+    m_dynamicIslandController.reset();
+    m_popover.reset();
+    m_statusItem.reset();
+    m_mainMenu.reset();
+    m_store->setOnStatusIconNeedsUpdate(nullptr);
+    m_store->setOnDynamicIslandNeedsLayout(nullptr);
+    m_store->setOnApprovalPanelVisibilityChanged(nullptr);
+    m_store->setOnStickyNoteVisibilityChanged(nullptr);
+    m_store->setOnRecapVisibilityChanged(nullptr);
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    m_clock = std::make_unique<AnimationClock>(m_services.scheduler);
+    m_windowHints = std::make_unique<PlatformWindowHints>(m_services.platform);
+    setupMainMenu();
+    setupStatusItem();
+    setupPopover();
+    setupPanels();
+    setupWatchers();
+    m_dynamicIslandController->show();
+    m_updateChecker->start();
+    m_services.scheduler.after(popoverDelayAfterLaunch, [self = QPointer(this)] {
+        if (self)
+            self->showPopover();
+    });
+    watchScreens();
+}
+
+void AppDelegate::applicationShouldHandleReopen()
+{
+    showPopover();
+}
+
+// ---- Application menu ----
+
+void AppDelegate::setupMainMenu()
+{
+    m_mainMenu = std::make_unique<QMenu>(u"Quilby"_s);
+    m_mainMenu->addAction(u"About Quilby"_s, this, [] {
+        QMessageBox::about(
+            nullptr, u"About Quilby"_s,
+            u"Quilby %1\n\nA desktop focus companion: one goal, one app, locked in."_s.arg(ProductInfo::version));
+    });
+    m_mainMenu->addAction(u"Check for Updates…"_s, this, &AppDelegate::checkForUpdatesFromMenu);
+    QAction* open = m_mainMenu->addAction(u"Open Quilby Menu"_s, this, &AppDelegate::openMenuFromMenu);
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_mainMenu->addSeparator();
+    QAction* hide = m_mainMenu->addAction(u"Hide Quilby"_s, this, &AppDelegate::hideQuilby);
+    hide->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    m_mainMenu->addSeparator();
+    QAction* quit = m_mainMenu->addAction(u"Quit Quilby"_s, qApp, &QCoreApplication::quit);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_shortcutActions = {open, hide, quit};
+}
+
+void AppDelegate::addMenuShortcuts(QWidget& window)
+{
+    for (QAction* action : std::as_const(m_shortcutActions))
+        window.addAction(action);
+}
+
+// ---- Tray icon ----
+
+void AppDelegate::setupStatusItem()
+{
+    // Without a tray (GNOME) the icon simply never shows, and the island is the way in.
+    m_statusItem = std::make_unique<QSystemTrayIcon>();
+    m_statusItem->setToolTip(u"Quilby Focus Vivudiriz"_s);
+    m_statusItem->setContextMenu(m_mainMenu.get());
+    connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            togglePopover();
+    });
+    refreshStatusIcon();
+    m_statusItem->show();
+}
+
+void AppDelegate::refreshStatusIcon()
+{
+    if (!m_statusItem)
+        return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    m_statusItem->setIcon(QIcon(StatusIcon::render(m_store->faceState(), m_store->sessionActive(), ratio)));
+}
+
+// ---- Popover ----
+
+void AppDelegate::setupPopover()
+{
+    // A popup closes by itself when the user clicks anywhere else; the click that closed
+    // it is not replayed, so clicking the island or the tray icon to close it does not
+    // open it again at once.
+    m_popover = std::make_unique<QWidget>(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    m_popover->setObjectName(u"quilby-popover"_s);
+    m_popover->setAttribute(Qt::WA_TranslucentBackground);
+    m_popover->setAttribute(Qt::WA_NoMouseReplay);
+    auto* layout = new QVBoxLayout(m_popover.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_popoverView = new MenuBarPopoverView(
+        *m_store, *m_updateChecker, *m_clock,
+        [self = QPointer(this)] {
+            if (!self)
+                return;
+            self->m_popover->hide();
+            self->openSetupWindow();
+        },
+        [] { QCoreApplication::quit(); });
+    layout->addWidget(m_popoverView);
+    m_popover->resize(popoverSize.expandedTo(m_popoverView->sizeHint()));
+    addMenuShortcuts(*m_popover);
+}
+
+QWidget* AppDelegate::popover() const
+{
+    return m_popover.get();
+}
+
+void AppDelegate::placePopover()
+{
+    m_popover->adjustSize();
+    const QSize size = m_popover->size();
+    // Under the tray icon where the tray tells where it is (most do not), else under the
+    // island, which is always there.
+    QRect anchor = m_statusItem ? m_statusItem->geometry() : QRect();
+    if (anchor.isEmpty())
+        anchor = m_dynamicIslandController->panel().frameGeometry();
+    QPoint origin(anchor.center().x() - size.width() / 2, anchor.bottom() + 1 + popoverGap);
+    const QRect area = availableAreaAround(anchor.center());
+    if (area.isValid()) {
+        origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+        origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+    }
+    m_popover->move(origin);
+}
+
+void AppDelegate::togglePopover()
+{
+    if (m_popover->isVisible()) {
+        m_popover->hide();
+        return;
+    }
+    showPopover();
+}
+
+void AppDelegate::showPopover()
+{
+    // Bring back what "Hide Quilby" put away.
+    for (const QPointer<QWidget>& window : std::exchange(m_hiddenWindows, {})) {
+        if (window)
+            window->show();
+    }
+    if (m_popover->isVisible())
+        return;
+    m_permissions->refresh();
+    placePopover();
+    m_popover->show();
+    m_popover->raise();
+    m_popover->activateWindow();
+}
+
+void AppDelegate::openMenuFromMenu()
+{
+    showPopover();
+}
+
+void AppDelegate::checkForUpdatesFromMenu()
+{
+    // The check runs on; the menu returns at once.
+    QTimer::singleShot(0, this, [self = QPointer(this)] {
+        if (self)
+            self->m_updateChecker->check(true);
+    });
+}
+
+void AppDelegate::openSetupWindow()
+{
+    m_setupWindowController->show();
+    // The window exists from its first showing on.
+    if (QWidget* window = m_setupWindowController->window())
+        addMenuShortcuts(*window);
+}
+
+void AppDelegate::hideQuilby()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->isWindow()) {
+            m_hiddenWindows << window;
+            window->hide();
+        }
+    }
+}
+
+// ---- Panels ----
+
+void AppDelegate::setupPanels()
+{
+    WindowSystemHints* hints = m_windowHints.get();
+    m_dynamicIslandController = std::make_unique<DynamicIslandPanelController>(
+        *m_store, *m_clock,
+        [self = QPointer(this)] {
+            if (self)
+                self->togglePopover();
+        },
+        hints);
+    m_stickyNoteController = std::make_unique<StickyNotePanelController>(*m_store, *m_clock, hints);
+    m_approvalPanelController = std::make_unique<AppApprovalPanelController>(*m_store, *m_clock, hints);
+    m_recapPanelController = std::make_unique<SessionRecapPanelController>(*m_store, *m_clock, hints);
+    m_setupWindowController = std::make_unique<SessionSetupWindowController>(*m_store, *m_permissions, *m_clock, hints);
+    addMenuShortcuts(m_approvalPanelController->panel());
+    addMenuShortcuts(m_recapPanelController->panel());
+
+    const QPointer self(this);
+    m_store->setOnStatusIconNeedsUpdate([self] {
+        if (self)
+            self->refreshStatusIcon();
+    });
+    m_store->setOnDynamicIslandNeedsLayout([self] {
+        if (self)
+            self->m_dynamicIslandController->reposition();
+    });
+    // A panel that asks for typing takes over from the popover: an open popup would keep
+    // the keyboard to itself.
+    const auto takingOverFromThePopover = [self](auto controller) {
+        return [self, controller](bool visible) {
+            if (!self)
+                return;
+            if (visible)
+                self->m_popover->hide();
+            (self->*controller)->setVisible(visible);
+        };
+    };
+    m_store->setOnApprovalPanelVisibilityChanged(takingOverFromThePopover(&AppDelegate::m_approvalPanelController));
+    m_store->setOnRecapVisibilityChanged(takingOverFromThePopover(&AppDelegate::m_recapPanelController));
+    m_store->setOnStickyNoteVisibilityChanged([self](bool visible) {
+        if (self)
+            self->m_stickyNoteController->setVisible(visible);
+    });
+}
+
+// ---- Watchers ----
+
+void AppDelegate::setupWatchers()
+{
+    m_bridgeServer = std::make_unique<BrowserBridgeServer>();
+    // Without the bridge Quilby still works; tabs are simply not read.
+    if (!m_bridgeServer->listen(m_services.bridgeSocketPath))
+        qWarning("Quilby: the browser bridge is off: %s", qPrintable(m_bridgeServer->errorString()));
+    m_tabReader = std::make_unique<BridgeTabReader>(*m_bridgeServer, m_services.platform);
+
+    m_appWatcher = std::make_unique<AppWatcher>(m_store.get(), m_services.platform, m_services.scheduler);
+    m_appWatcher->start();
+    m_browserTabWatcher =
+        std::make_unique<BrowserTabWatcher>(m_store.get(), m_services.platform, *m_tabReader, m_services.scheduler);
+    m_browserTabWatcher->start();
+    // A browser's report is read at once rather than at the next poll.
+    connect(m_tabReader.get(), &BridgeTabReader::tabReported, m_browserTabWatcher.get(), &BrowserTabWatcher::poll);
+}
+
+void AppDelegate::watchScreens()
+{
+    const auto reposition = [self = QPointer(this)] {
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                self->m_dynamicIslandController->reposition();
+        });
+    };
+    const auto watch = [this, reposition](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, reposition);
+        connect(screen, &QScreen::availableGeometryChanged, this, reposition);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [watch, reposition](QScreen* screen) {
+        watch(screen);
+        reposition();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, reposition);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, reposition);
+}

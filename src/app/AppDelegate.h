@@ -1,0 +1,129 @@
+#pragma once
+
+#include <memory>
+
+#include <QAction>
+#include <QObject>
+#include <QPointer>
+
+class AnimationClock;
+class AppApprovalPanelController;
+class AppWatcher;
+class BridgeTabReader;
+class BrowserBridgeServer;
+class BrowserTabWatcher;
+class DynamicIslandPanelController;
+class FocusSessionStore;
+class MenuBarPopoverView;
+class MessageBoxAlertPresenter;
+class PermissionsManager;
+class Platform;
+class PlatformWindowHints;
+class QMenu;
+class QNetworkAccessManager;
+class QSettings;
+class QSystemTrayIcon;
+class QWidget;
+class Scheduler;
+class SessionRecapPanelController;
+class SessionSetupWindowController;
+class StickyNotePanelController;
+class UpdateChecker;
+struct UpdateFeed;
+
+// The application shell: it owns the store, the permissions manager and the update
+// checker for the life of the process, builds everything the user sees outside the
+// store's own views at launch, and turns the store's change callbacks into showing and
+// hiding the panels.
+class AppDelegate final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Where the shell's outside services come from; tests give their own.
+    struct Services
+    {
+        Scheduler& scheduler;
+        Platform& platform;
+        QSettings& settings;
+        QNetworkAccessManager& network;
+        const UpdateFeed& feed;
+        // Where the browser bridge's hosts find Quilby.
+        QString bridgeSocketPath;
+    };
+
+    explicit AppDelegate(Services services, QObject* parent = nullptr);
+    ~AppDelegate() override;
+    Q_DISABLE_COPY_MOVE(AppDelegate)
+
+    // The launch sequence: menu, tray icon, popover, panels and watchers, then the island,
+    // the update checks, and the popover shortly after.
+    void applicationDidFinishLaunching();
+    // A second launch of Quilby: open the popover, nothing else.
+    void applicationShouldHandleReopen();
+
+    void togglePopover();
+    void showPopover();
+    void openMenuFromMenu();
+    void checkForUpdatesFromMenu();
+    void openSetupWindow();
+    // Hides every Quilby window until the popover is asked for again.
+    void hideQuilby();
+    void refreshStatusIcon();
+
+    [[nodiscard]] FocusSessionStore& store() const { return *m_store; }
+    [[nodiscard]] PermissionsManager& permissions() const { return *m_permissions; }
+    [[nodiscard]] UpdateChecker& updateChecker() const { return *m_updateChecker; }
+    [[nodiscard]] QWidget* popover() const;
+    [[nodiscard]] DynamicIslandPanelController* dynamicIslandController() const
+    {
+        return m_dynamicIslandController.get();
+    }
+    [[nodiscard]] AppApprovalPanelController* approvalPanelController() const
+    {
+        return m_approvalPanelController.get();
+    }
+    [[nodiscard]] StickyNotePanelController* stickyNoteController() const { return m_stickyNoteController.get(); }
+    [[nodiscard]] SessionRecapPanelController* recapPanelController() const { return m_recapPanelController.get(); }
+    [[nodiscard]] SessionSetupWindowController* setupWindowController() const { return m_setupWindowController.get(); }
+    [[nodiscard]] MenuBarPopoverView* popoverView() const { return m_popoverView; }
+    [[nodiscard]] QSystemTrayIcon* statusItem() const { return m_statusItem.get(); }
+    [[nodiscard]] QMenu* mainMenu() const { return m_mainMenu.get(); }
+
+private:
+    void setupMainMenu();
+    void setupStatusItem();
+    void setupPopover();
+    void setupPanels();
+    void setupWatchers();
+    void placePopover();
+    void watchScreens();
+    // Quilby's own windows take the application menu's shortcuts.
+    void addMenuShortcuts(QWidget& window);
+
+    Services m_services;
+    std::unique_ptr<MessageBoxAlertPresenter> m_alerts;
+    std::unique_ptr<FocusSessionStore> m_store;
+    std::unique_ptr<PermissionsManager> m_permissions;
+    std::unique_ptr<UpdateChecker> m_updateChecker;
+
+    std::unique_ptr<AnimationClock> m_clock;
+    std::unique_ptr<PlatformWindowHints> m_windowHints;
+    std::unique_ptr<QMenu> m_mainMenu;
+    QList<QAction*> m_shortcutActions;
+    std::unique_ptr<QSystemTrayIcon> m_statusItem;
+    std::unique_ptr<QWidget> m_popover;
+    MenuBarPopoverView* m_popoverView = nullptr;
+    std::unique_ptr<DynamicIslandPanelController> m_dynamicIslandController;
+    std::unique_ptr<StickyNotePanelController> m_stickyNoteController;
+    std::unique_ptr<AppApprovalPanelController> m_approvalPanelController;
+    std::unique_ptr<SessionRecapPanelController> m_recapPanelController;
+    std::unique_ptr<SessionSetupWindowController> m_setupWindowController;
+    std::unique_ptr<BrowserBridgeServer> m_bridgeServer;
+    std::unique_ptr<BridgeTabReader> m_tabReader;
+    std::unique_ptr<AppWatcher> m_appWatcher;
+    std::unique_ptr<BrowserTabWatcher> m_browserTabWatcher;
+
+    // The windows "Hide Quilby" put away, to bring back with the popover.
+    QList<QPointer<QWidget>> m_hiddenWindows;
+};

@@ -1,0 +1,144 @@
+// quilby: the desktop focus companion.
+//   quilby                            start Quilby (or open the running one's popover)
+//   quilby status                     print the running session as one line of JSON
+//   quilby --install-browser-bridge   let Chrome, Chromium, Brave and Firefox reach Quilby
+
+#include <cstdio>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QNetworkAccessManager>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include "AppDelegate.h"
+#include "BridgeProtocol.h"
+#include "BrowserBridgeInstaller.h"
+#include "DesktopEntryIndex.h"
+#include "PlatformFactory.h"
+#include "ProductInfo.h"
+#include "QtScheduler.h"
+#include "SessionStatus.h"
+#include "SingleInstance.h"
+#include "UpdateFeed.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct BridgeFiles
+{
+    QString host;
+    QString chromiumExtension;
+    QString firefoxExtension;
+};
+
+// Installed, the host sits beside quilby and the extension under share/quilby; in the
+// build tree, where the build put them.
+BridgeFiles bridgeFiles()
+{
+    const QDir binaries(QCoreApplication::applicationDirPath());
+    if (QFileInfo::exists(binaries.filePath(u"quilby-browser-host"_s))) {
+        const QString shared = binaries.absoluteFilePath(u"../share/quilby/browser"_s);
+        return {binaries.filePath(u"quilby-browser-host"_s), QDir::cleanPath(shared + u"/extension-chromium"_s),
+                QDir::cleanPath(shared + u"/extension-firefox"_s)};
+    }
+    return {QStringLiteral(QUILBY_BUILD_BROWSER_HOST), QStringLiteral(QUILBY_BUILD_CHROMIUM_EXTENSION),
+            QStringLiteral(QUILBY_BUILD_FIREFOX_EXTENSION)};
+}
+
+int printStatus()
+{
+    const std::optional<QByteArray> status = SingleInstance::request(SingleInstance::statusRequest);
+    if (!status) {
+        std::fprintf(stderr, "quilby: Quilby is not running.\n");
+        return 1;
+    }
+    std::printf("%s\n", status->constData());
+    return 0;
+}
+
+int installBrowserBridge()
+{
+    const BridgeFiles files = bridgeFiles();
+    const BrowserBridgeInstaller::Result result = BrowserBridgeInstaller::install(files.host);
+    const QString instructions =
+        BrowserBridgeInstaller::instructions(result, files.chromiumExtension, files.firefoxExtension);
+    std::fprintf(result.manifests.isEmpty() ? stderr : stdout, "%s\n", qPrintable(instructions));
+    return result.manifests.isEmpty() ? 1 : 0;
+}
+
+// Icons of other applications come from the desktop's icon themes, wherever the XDG
+// folders say they are.
+void useDesktopIconFolders()
+{
+    QIcon::setThemeSearchPaths(DesktopEntryIndex::iconThemeSearchPaths());
+    QIcon::setFallbackSearchPaths(DesktopEntryIndex::iconFallbackSearchPaths());
+}
+
+int runQuilby(QApplication& app)
+{
+    QtScheduler scheduler;
+    std::unique_ptr<AppDelegate> delegate;
+    SingleInstance instance([&delegate] {
+        return delegate ? sessionStatusJson(delegate->store()) : QByteArray(R"({"error":"starting"})");
+    });
+    if (!instance.listen()) {
+        // Another Quilby runs: it opens its popover, and this launch is done.
+        if (SingleInstance::request(SingleInstance::showRequest))
+            return 0;
+        std::fprintf(stderr, "quilby: cannot start: %s\n", qPrintable(instance.errorString()));
+        return 1;
+    }
+
+    useDesktopIconFolders();
+    std::unique_ptr<Platform> platform = createPlatform();
+    QSettings settings(u"quilby"_s, u"quilby"_s);
+    QNetworkAccessManager network;
+    const UpdateFeed feed;
+    delegate = std::make_unique<AppDelegate>(
+        AppDelegate::Services{scheduler, *platform, settings, network, feed, BridgeProtocol::socketPath()});
+    QObject::connect(&instance, &SingleInstance::showRequested, delegate.get(),
+                     &AppDelegate::applicationShouldHandleReopen);
+    delegate->applicationDidFinishLaunching();
+    const int status = app.exec();
+    delegate.reset();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"Quilby"_s);
+    QApplication::setApplicationVersion(ProductInfo::version);
+    // Window managers and desktop bars match Quilby's windows with its desktop entry.
+    QGuiApplication::setDesktopFileName(ProductInfo::bundleID);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Quilby, a desktop focus companion."_s);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption installBridge(u"install-browser-bridge"_s,
+                                           u"Let Chrome, Chromium, Brave and Firefox tell Quilby their active tab."_s);
+    parser.addOption(installBridge);
+    parser.addPositionalArgument(u"status"_s, u"Print the running session as one line of JSON and exit."_s,
+                                 u"[status]"_s);
+    parser.process(app);
+
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments == QStringList{u"status"_s})
+        return printStatus();
+    if (!arguments.isEmpty()) {
+        std::fprintf(stderr, "quilby: unknown command \"%s\" (try --help)\n", qPrintable(arguments.join(u' ')));
+        return 2;
+    }
+    if (parser.isSet(installBridge))
+        return installBrowserBridge();
+    return runQuilby(app);
+}

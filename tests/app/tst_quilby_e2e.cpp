@@ -1,0 +1,187 @@
+// Quilby as a whole on a real X server with openbox: the shell built by AppDelegate with
+// the real Linux platform, real windows of two other applications, and a detour from
+// locking in to checking the sticky note off.
+
+#include <QApplication>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "AppApprovalModalView.h"
+#include "AppApprovalPanelController.h"
+#include "AppDelegate.h"
+#include "DynamicIslandPanelController.h"
+#include "FixtureWindow.h"
+#include "FloatingPanel.h"
+#include "FocusSessionStore.h"
+#include "PlainTextField.h"
+#include "PlatformFactory.h"
+#include "QtScheduler.h"
+#include "SessionStatus.h"
+#include "SingleInstance.h"
+#include "StickyNotePanelController.h"
+#include "StickyNoteView.h"
+#include "UpdateFeed.h"
+#include "XdgSandbox.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int waitMs = 10000;
+
+QByteArray entry(const QByteArray& name, const QByteArray& windowClass)
+{
+    return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=true\nStartupWMClass=" + windowClass + "\n";
+}
+
+} // namespace
+
+class TestQuilbyEndToEnd final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestQuilbyEndToEnd(XdgSandbox& sandbox) : m_sandbox(sandbox) {}
+
+private:
+    XdgSandbox& m_sandbox;
+    QtScheduler m_scheduler;
+    std::unique_ptr<Platform> m_platform;
+    std::unique_ptr<Platform> m_otherDesktopUser;
+    std::unique_ptr<QSettings> m_settings;
+    QNetworkAccessManager m_network;
+    // Nothing listens on port 1: the update checks fail at once, without leaving the machine.
+    UpdateFeed m_feed{QUrl(u"http://127.0.0.1:1/version.json"_s), {u"quilby.app"_s}, {}};
+    std::unique_ptr<AppDelegate> m_delegate;
+
+    [[nodiscard]] QString frontmostBundleID() const
+    {
+        return m_otherDesktopUser->frontmostApplication().value_or(FrontmostApplication{}).bundleID;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_sandbox.writeEntry(m_sandbox.userApplications(), u"primary.desktop"_s, entry("Writer", "PrimaryClass"));
+        m_sandbox.writeEntry(m_sandbox.userApplications(), u"detour.desktop"_s, entry("Detour", "DetourClass"));
+        m_platform = createPlatform();
+        // The user's hand on the desktop: a second connection that brings windows forward.
+        m_otherDesktopUser = createPlatform();
+        m_settings = std::make_unique<QSettings>(m_sandbox.path() + u"/quilby.conf"_s, QSettings::IniFormat);
+        m_delegate = std::make_unique<AppDelegate>(AppDelegate::Services{
+            m_scheduler, *m_platform, *m_settings, m_network, m_feed, m_sandbox.path() + u"/run/bridge"_s});
+    }
+
+    void cleanupTestCase() { m_delegate.reset(); }
+
+    void launchShowsTheIslandThenThePopover()
+    {
+        m_delegate->applicationDidFinishLaunching();
+        QVERIFY(m_delegate->dynamicIslandController()->panel().isVisible());
+        QVERIFY(!m_delegate->popover()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(m_delegate->popover()->isVisible(), waitMs);
+    }
+
+    void detourFromLockInToCheckOff()
+    {
+        FixtureWindow primary({u"--class"_s, u"primaryinst,PrimaryClass"_s, u"--title"_s, u"Chapter 3"_s});
+        FixtureWindow detour({u"--class"_s, u"detourinst,DetourClass"_s, u"--title"_s, u"Docs"_s});
+        QVERIFY(primary.isReady() && detour.isReady());
+
+        FocusSessionStore& store = m_delegate->store();
+        store.refreshInstalledApps();
+        store.selectCustomPrimaryAppName(u"writer"_s);
+        QCOMPARE(store.primaryAppBundleID(), u"primary"_s);
+        store.setAiBackend(AIBackend::localRulesOnly);
+        store.setHandoffMode(TempAppHandoffMode::quit);
+        store.setGoal(u"Finish chapter 3"_s);
+
+        // Lock in from the popover's button: the session starts and the primary comes forward.
+        if (!m_delegate->popover()->isVisible())
+            m_delegate->showPopover();
+        auto* lockIn = m_delegate->popover()->findChild<QWidget*>(u"lockInButton"_s);
+        QVERIFY(lockIn && lockIn->isVisible());
+        QTest::mouseClick(lockIn, Qt::LeftButton, {}, lockIn->rect().center());
+        QVERIFY(store.sessionActive());
+        QTRY_COMPARE_WITH_TIMEOUT(frontmostBundleID(), u"primary"_s, waitMs);
+
+        // The user brings the detour forward through the window manager: Quilby asks why.
+        QVERIFY(m_otherDesktopUser->activateRunningApplication(u"detour"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(m_delegate->approvalPanelController()->panel().isVisible(), waitMs);
+        QCOMPARE(store.pendingAppName(), u"Detour"_s);
+
+        // A reason and Return, judged by local rules: approved, pinned, and the detour in front.
+        AppApprovalModalView& approval = m_delegate->approvalPanelController()->view();
+        QTRY_VERIFY_WITH_TIMEOUT(approval.isInputFocused(), waitMs);
+        QTest::keyClicks(&approval.reasonField(), u"read the style guide"_s);
+        QTest::keyClick(&approval.reasonField(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(m_delegate->stickyNoteController()->panel().isVisible(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_delegate->approvalPanelController()->panel().isVisible(), waitMs);
+        QCOMPARE(store.tempAppName(), u"Detour"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(frontmostBundleID(), u"detour"_s, waitMs);
+
+        // Ticking the note closes the detour politely and brings the primary back.
+        StickyNoteView& note = m_delegate->stickyNoteController()->view();
+        QTest::mouseClick(&note, Qt::LeftButton, {}, note.checkBoxCentre().toPoint());
+        QTRY_VERIFY_WITH_TIMEOUT(!detour.isRunning(), waitMs);
+        QVERIFY(detour.output().contains(u"delete %1"_s.arg(detour.window())));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_delegate->stickyNoteController()->panel().isVisible(), waitMs);
+        QCOMPARE(store.eventLog().first().tag, u"COMPLETED"_s);
+        QCOMPARE(store.eventLog().first().message, u"Checked off sticky note, quit Detour, returned to Writer."_s);
+        QTRY_COMPARE_WITH_TIMEOUT(frontmostBundleID(), u"primary"_s, waitMs);
+    }
+
+    void aSecondLaunchAndStatusReachTheRunningQuilby()
+    {
+        SingleInstance running([this] { return sessionStatusJson(m_delegate->store()); });
+        QVERIFY2(running.listen(), qPrintable(running.errorString()));
+        connect(&running, &SingleInstance::showRequested, m_delegate.get(),
+                &AppDelegate::applicationShouldHandleReopen);
+        m_delegate->popover()->hide();
+
+        QProcess status;
+        status.start(QStringLiteral(QUILBY_EXECUTABLE), {u"status"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(status.state() == QProcess::NotRunning, waitMs);
+        QCOMPARE(status.exitCode(), 0);
+        const QByteArray line = status.readAllStandardOutput();
+        QVERIFY2(line.startsWith(R"({"activePass":null,)") && line.contains(R"("sessionActive":true)"), line);
+
+        QProcess second;
+        second.start(QStringLiteral(QUILBY_EXECUTABLE), {});
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, waitMs);
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_delegate->popover()->isVisible(), waitMs);
+    }
+
+    void statusWithoutAQuilbyFailsClearly()
+    {
+        QProcess status;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_RUNTIME_DIR"_s, m_sandbox.path() + u"/elsewhere"_s);
+        status.setProcessEnvironment(environment);
+        status.start(QStringLiteral(QUILBY_EXECUTABLE), {u"status"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(status.state() == QProcess::NotRunning, waitMs);
+        QCOMPARE(status.exitCode(), 1);
+        QCOMPARE(status.readAllStandardError().trimmed(), QByteArray("quilby: Quilby is not running."));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // HOME, the XDG folders and the runtime folder all point into the sandbox, before
+    // anything reads them.
+    XdgSandbox sandbox;
+    const QByteArray runtime = QFile::encodeName(sandbox.path() + u"/run"_s);
+    QDir().mkpath(sandbox.path() + u"/run"_s);
+    QFile::setPermissions(sandbox.path() + u"/run"_s,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    QApplication app(argc, argv);
+    TestQuilbyEndToEnd test(sandbox);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_quilby_e2e.moc"
