@@ -56,8 +56,14 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
 {
     m_store = std::make_unique<FocusSessionStore>(m_services.scheduler, m_services.platform,
                                                   std::make_unique<CLIAIJudge>(m_services.scheduler));
-    m_permissions = std::make_unique<PermissionsManager>(m_services.platform, m_services.scheduler);
-    m_permissions->refresh();
+    m_bridgeServer = std::make_unique<BrowserBridgeServer>();
+    m_bridgeSetup =
+        std::make_unique<DesktopBrowserBridgeSetup>(*m_bridgeServer, m_services.bridgeFiles, &tellBridgeInstall);
+    m_permissions =
+        std::make_unique<PermissionsManager>(m_services.platform, m_services.scheduler, m_bridgeSetup.get());
+    // The browser row turns green as soon as a browser's host reaches Quilby.
+    connect(m_bridgeServer.get(), &BrowserBridgeServer::connectedHostCountChanged, m_permissions.get(),
+            &PermissionsManager::refresh);
     m_updateChecker = std::make_unique<UpdateChecker>(m_services.scheduler, m_services.network, m_services.settings,
                                                       *m_alerts, *m_alerts, m_services.feed);
 }
@@ -68,7 +74,6 @@ AppDelegate::~AppDelegate()
     m_browserTabWatcher.reset();
     m_appWatcher.reset();
     m_tabReader.reset();
-    m_bridgeServer.reset();
     m_setupWindowController.reset();
     m_recapPanelController.reset();
     m_approvalPanelController.reset();
@@ -316,9 +321,20 @@ void AppDelegate::setupPanels()
 
 // ---- Watchers ----
 
+void AppDelegate::tellBridgeInstall(const QString& text, bool succeeded)
+{
+    auto* box = new QMessageBox(succeeded ? QMessageBox::Information : QMessageBox::Warning, u"Browser Bridge"_s, text,
+                                QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Paths from the user's folders: shown as they are, and easy to copy.
+    box->setTextFormat(Qt::PlainText);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    box->open();
+}
+
 void AppDelegate::setupWatchers()
 {
-    m_bridgeServer = std::make_unique<BrowserBridgeServer>();
     // Without the bridge Quilby still works; tabs are simply not read.
     if (!m_bridgeServer->listen(m_services.bridgeSocketPath))
         qWarning("Quilby: the browser bridge is off: %s", qPrintable(m_bridgeServer->errorString()));

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "DesktopBrowserBridgeSetup.h"
+
 class AnimationClock;
 class AppApprovalPanelController;
 class AppWatcher;
@@ -50,6 +52,8 @@ public:
         const UpdateFeed& feed;
         // Where the browser bridge's hosts find Quilby.
         QString bridgeSocketPath;
+        // What installing the bridge writes into the browsers' manifests and points to.
+        BrowserBridgeFiles bridgeFiles;
     };
 
     explicit AppDelegate(Services services, QObject* parent = nullptr);
@@ -98,12 +102,16 @@ private:
     void setupWatchers();
     void placePopover();
     void watchScreens();
+    // The outcome of installing the browser bridge, in a message box that waits for nobody.
+    static void tellBridgeInstall(const QString& text, bool succeeded);
     // Quilby's own windows take the application menu's shortcuts.
     void addMenuShortcuts(QWidget& window);
 
     Services m_services;
     std::unique_ptr<MessageBoxAlertPresenter> m_alerts;
     std::unique_ptr<FocusSessionStore> m_store;
+    std::unique_ptr<BrowserBridgeServer> m_bridgeServer;
+    std::unique_ptr<DesktopBrowserBridgeSetup> m_bridgeSetup;
     std::unique_ptr<PermissionsManager> m_permissions;
     std::unique_ptr<UpdateChecker> m_updateChecker;
 
@@ -119,7 +127,6 @@ private:
     std::unique_ptr<AppApprovalPanelController> m_approvalPanelController;
     std::unique_ptr<SessionRecapPanelController> m_recapPanelController;
     std::unique_ptr<SessionSetupWindowController> m_setupWindowController;
-    std::unique_ptr<BrowserBridgeServer> m_bridgeServer;
     std::unique_ptr<BridgeTabReader> m_tabReader;
     std::unique_ptr<AppWatcher> m_appWatcher;
     std::unique_ptr<BrowserTabWatcher> m_browserTabWatcher;

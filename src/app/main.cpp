@@ -7,16 +7,14 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
-#include <QFileInfo>
 #include <QIcon>
 #include <QNetworkAccessManager>
 #include <QSettings>
-#include <QStandardPaths>
 
 #include "AppDelegate.h"
 #include "BridgeProtocol.h"
 #include "BrowserBridgeInstaller.h"
+#include "DesktopBrowserBridgeSetup.h"
 #include "DesktopEntryIndex.h"
 #include "PlatformFactory.h"
 #include "ProductInfo.h"
@@ -28,27 +26,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct BridgeFiles
-{
-    QString host;
-    QString chromiumExtension;
-    QString firefoxExtension;
-};
-
-// Installed, the host sits beside quilby and the extension under share/quilby; in the
-// build tree, where the build put them.
-BridgeFiles bridgeFiles()
-{
-    const QDir binaries(QCoreApplication::applicationDirPath());
-    if (QFileInfo::exists(binaries.filePath(u"quilby-browser-host"_s))) {
-        const QString shared = binaries.absoluteFilePath(u"../share/quilby/browser"_s);
-        return {binaries.filePath(u"quilby-browser-host"_s), QDir::cleanPath(shared + u"/extension-chromium"_s),
-                QDir::cleanPath(shared + u"/extension-firefox"_s)};
-    }
-    return {QStringLiteral(QUILBY_BUILD_BROWSER_HOST), QStringLiteral(QUILBY_BUILD_CHROMIUM_EXTENSION),
-            QStringLiteral(QUILBY_BUILD_FIREFOX_EXTENSION)};
-}
 
 int printStatus()
 {
@@ -63,7 +40,7 @@ int printStatus()
 
 int installBrowserBridge()
 {
-    const BridgeFiles files = bridgeFiles();
+    const BrowserBridgeFiles files = BrowserBridgeFiles::locate();
     const BrowserBridgeInstaller::Result result = BrowserBridgeInstaller::install(files.host);
     const QString instructions =
         BrowserBridgeInstaller::instructions(result, files.chromiumExtension, files.firefoxExtension);
@@ -99,8 +76,8 @@ int runQuilby(QApplication& app)
     QSettings settings(u"quilby"_s, u"quilby"_s);
     QNetworkAccessManager network;
     const UpdateFeed feed;
-    delegate = std::make_unique<AppDelegate>(
-        AppDelegate::Services{scheduler, *platform, settings, network, feed, BridgeProtocol::socketPath()});
+    delegate = std::make_unique<AppDelegate>(AppDelegate::Services{
+        scheduler, *platform, settings, network, feed, BridgeProtocol::socketPath(), BrowserBridgeFiles::locate()});
     QObject::connect(&instance, &SingleInstance::showRequested, delegate.get(),
                      &AppDelegate::applicationShouldHandleReopen);
     delegate->applicationDidFinishLaunching();

@@ -16,5 +16,6 @@ PermissionWording PermissionWording::linuxDesktop()
     wording.requestLabel = u"Check Again"_s;
     wording.grantedLabel = u"Granted"_s;
     wording.browserAutomationLabel = u"Install Bridge"_s;
+    wording.browserConnectedLabel = u"Connected"_s;
     return wording;
 }

@@ -31,6 +31,8 @@ struct PermissionWording
     QString grantedLabel;
     // The browser row's button, which sets up what reading tabs needs.
     QString browserAutomationLabel;
+    // The browser row's badge once a browser reports its tabs.
+    QString browserConnectedLabel;
 
     // The wording for a Linux desktop running X11.
     [[nodiscard]] static PermissionWording linuxDesktop();

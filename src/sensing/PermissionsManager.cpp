@@ -2,11 +2,13 @@
 
 #include <QPointer>
 
+#include "BrowserBridgeSetup.h"
 #include "Platform.h"
 #include "Scheduler.h"
 
-PermissionsManager::PermissionsManager(Platform& platform, Scheduler& scheduler, QObject* parent)
-    : QObject(parent), m_platform(platform), m_scheduler(scheduler)
+PermissionsManager::PermissionsManager(Platform& platform, Scheduler& scheduler, BrowserBridgeSetup* bridge,
+                                       QObject* parent)
+    : QObject(parent), m_platform(platform), m_scheduler(scheduler), m_bridge(bridge)
 {
     refresh();
 }
@@ -15,6 +17,7 @@ void PermissionsManager::refresh()
 {
     setAccessibilityGranted(m_platform.canReadWindowTitles());
     setScreenRecordingGranted(m_platform.canCaptureScreen());
+    setBrowserBridgeConnected(m_bridge && m_bridge->isInstalled() && m_bridge->isConnected());
 }
 
 void PermissionsManager::refreshLater()
@@ -47,7 +50,12 @@ void PermissionsManager::openScreenRecordingSettings()
 
 void PermissionsManager::openAutomationSettings()
 {
-    m_platform.openPermissionSettings(Platform::PermissionPage::automation);
+    if (!m_bridge) {
+        m_platform.openPermissionSettings(Platform::PermissionPage::automation);
+        return;
+    }
+    m_bridge->install();
+    refresh();
 }
 
 PermissionWording PermissionsManager::wording() const

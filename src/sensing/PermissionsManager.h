@@ -7,26 +7,32 @@
 #include "ObservableProperty.h"
 #include "PermissionWording.h"
 
+class BrowserBridgeSetup;
 class Platform;
 class Scheduler;
 
-// Whether Quilby may read window titles and capture the screen, read afresh from the
-// desktop on every refresh. On X11 titles are readable once the window manager speaks
+// Whether Quilby may read window titles, capture the screen and hear the browsers, read
+// afresh on every refresh. On X11 titles are readable once the window manager speaks
 // EWMH, and any client may capture the screen: there is nothing to ask the user for, so
-// the requests only look again a moment later and the settings pages do not exist.
+// the requests only look again a moment later and the settings pages do not exist. The
+// browsers report their tabs once the bridge is installed and a browser's host is
+// connected; asking for that installs the bridge.
 class PermissionsManager final : public QObject
 {
     Q_OBJECT
 
     QUILBY_OBSERVABLE(bool, accessibilityGranted, setAccessibilityGranted, false)
     QUILBY_OBSERVABLE(bool, screenRecordingGranted, setScreenRecordingGranted, false)
+    QUILBY_OBSERVABLE(bool, browserBridgeConnected, setBrowserBridgeConnected, false)
 
 public:
     // How long after a request the flags are read again.
     static constexpr std::chrono::milliseconds refreshDelay{1000};
 
-    // Reads both flags at once. Platform and scheduler must outlive the manager.
-    PermissionsManager(Platform& platform, Scheduler& scheduler, QObject* parent = nullptr);
+    // Reads the flags at once. Platform, scheduler and bridge (which may be null: then the
+    // browser row opens the desktop's settings) must outlive the manager.
+    PermissionsManager(Platform& platform, Scheduler& scheduler, BrowserBridgeSetup* bridge = nullptr,
+                       QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(PermissionsManager)
 
     void refresh();
@@ -34,6 +40,7 @@ public:
     void requestScreenRecording();
     void openAccessibilitySettings();
     void openScreenRecordingSettings();
+    // Installs the browser bridge where there is one, else opens the desktop's page.
     void openAutomationSettings();
     // How the desktop names these permissions.
     [[nodiscard]] PermissionWording wording() const;
@@ -43,4 +50,5 @@ private:
 
     Platform& m_platform;
     Scheduler& m_scheduler;
+    BrowserBridgeSetup* m_bridge;
 };

@@ -3,6 +3,8 @@
 // locking in to checking the sticky note off.
 
 #include <QApplication>
+#include <QLocalSocket>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QSettings>
@@ -16,9 +18,14 @@
 #include "FixtureWindow.h"
 #include "FloatingPanel.h"
 #include "FocusSessionStore.h"
+#include "PaintedButton.h"
+#include "PermissionRow.h"
+#include "PermissionsCard.h"
 #include "PlainTextField.h"
 #include "PlatformFactory.h"
 #include "QtScheduler.h"
+#include "SessionSetupView.h"
+#include "SessionSetupWindowController.h"
 #include "SessionStatus.h"
 #include "SingleInstance.h"
 #include "StickyNotePanelController.h"
@@ -31,6 +38,15 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int waitMs = 10000;
+
+template<typename Widget> Widget* visibleTopLevel()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* widget = qobject_cast<Widget*>(window); widget && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
 
 QByteArray entry(const QByteArray& name, const QByteArray& windowClass)
 {
@@ -71,8 +87,9 @@ private Q_SLOTS:
         // The user's hand on the desktop: a second connection that brings windows forward.
         m_otherDesktopUser = createPlatform();
         m_settings = std::make_unique<QSettings>(m_sandbox.path() + u"/quilby.conf"_s, QSettings::IniFormat);
-        m_delegate = std::make_unique<AppDelegate>(AppDelegate::Services{
-            m_scheduler, *m_platform, *m_settings, m_network, m_feed, m_sandbox.path() + u"/run/bridge"_s});
+        m_delegate = std::make_unique<AppDelegate>(
+            AppDelegate::Services{m_scheduler, *m_platform, *m_settings, m_network, m_feed,
+                                  m_sandbox.path() + u"/run/bridge"_s, BrowserBridgeFiles::locate()});
     }
 
     void cleanupTestCase() { m_delegate.reset(); }
@@ -132,6 +149,33 @@ private Q_SLOTS:
         QCOMPARE(store.eventLog().first().tag, u"COMPLETED"_s);
         QCOMPARE(store.eventLog().first().message, u"Checked off sticky note, quit Detour, returned to Writer."_s);
         QTRY_COMPARE_WITH_TIMEOUT(frontmostBundleID(), u"primary"_s, waitMs);
+    }
+
+    void theBrowserRowInstallsTheBridgeAndFollowsItsHosts()
+    {
+        m_delegate->openSetupWindow();
+        PermissionRow& row = m_delegate->setupWindowController()->view()->permissionsCard().browserAutomationRow();
+        QVERIFY(!row.isGranted());
+        QTest::mouseClick(&row.button(), Qt::LeftButton);
+
+        // The browsers' manifests land in this user's folders, and a box says what is next.
+        QVERIFY(QFile::exists(m_sandbox.path() +
+                              u"/home/.mozilla/native-messaging-hosts/app.quilby.browser_bridge.json"_s));
+        QMessageBox* told = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((told = visibleTopLevel<QMessageBox>()) != nullptr, waitMs);
+        QCOMPARE(told->windowTitle(), u"Browser Bridge"_s);
+        QVERIFY2(told->text().contains(BrowserBridgeFiles::locate().chromiumExtension), qPrintable(told->text()));
+        told->close();
+        QVERIFY(!row.isGranted()); // no browser has the extension yet
+
+        // A browser's host reaching Quilby turns the row green; its leaving turns it back.
+        QLocalSocket host;
+        host.connectToServer(m_sandbox.path() + u"/run/bridge"_s);
+        QVERIFY(host.waitForConnected(waitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(row.isGranted(), waitMs);
+        host.disconnectFromServer();
+        QTRY_VERIFY_WITH_TIMEOUT(!row.isGranted(), waitMs);
+        m_delegate->setupWindowController()->window()->close();
     }
 
     void aSecondLaunchAndStatusReachTheRunningQuilby()

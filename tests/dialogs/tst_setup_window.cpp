@@ -10,6 +10,7 @@
 #include "DomainChip.h"
 #include "DomainRadarCard.h"
 #include "EvaluatorCard.h"
+#include "FakeBrowserBridgeSetup.h"
 #include "FocusSessionCard.h"
 #include "LockInTimer.h"
 #include "PaintedButton.h"
@@ -74,7 +75,8 @@ struct Setup : DialogFixture
         QTest::mouseClick(&list, Qt::LeftButton, {}, list.rowRect(index).center());
     }
 
-    PermissionsManager permissions{platform, scheduler};
+    FakeBrowserBridgeSetup bridge;
+    PermissionsManager permissions{platform, scheduler, &bridge};
     SessionSetupWindowController controller{store, permissions, clock, &desktop};
 };
 
@@ -401,12 +403,21 @@ private Q_SLOTS:
         QCOMPARE(titles.button().text(), wording.grantedLabel);
         QVERIFY(!titles.button().isEnabled());
 
-        PermissionRow& browser = card.browserAutomationRow();
-        QCOMPARE(browser.button().text(), wording.browserAutomationLabel);
-        QVERIFY(browser.button().isEnabled());
-        QTest::mouseClick(&browser.button(), Qt::LeftButton);
-        QCOMPARE(setup.platform.count(u"settings:%1"_s.arg(int(Platform::PermissionPage::automation))), 1);
         QVERIFY(card.screenCaptureRow().isGranted());
+
+        // The browser row installs the bridge, and turns green once a browser's host talks.
+        PermissionRow& browser = card.browserAutomationRow();
+        QVERIFY(!browser.isGranted());
+        QCOMPARE(browser.button().text(), wording.browserAutomationLabel);
+        QTest::mouseClick(&browser.button(), Qt::LeftButton);
+        QCOMPARE(setup.bridge.installs, 1);
+        QVERIFY(!browser.isGranted());
+        QVERIFY(browser.button().isEnabled());
+        setup.bridge.connected = true;
+        setup.permissions.refresh();
+        QVERIFY(browser.isGranted());
+        QCOMPARE(browser.button().text(), wording.browserConnectedLabel);
+        QVERIFY(!browser.button().isEnabled());
     }
 };
 

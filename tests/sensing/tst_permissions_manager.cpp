@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "FakeBrowserBridgeSetup.h"
 #include "FakePlatform.h"
 #include "ManualScheduler.h"
 #include "PermissionsManager.h"
@@ -71,6 +72,50 @@ private Q_SLOTS:
         scheduler.advance(PermissionsManager::refreshDelay);
     }
 
+    // The browsers report their tabs only once the bridge is installed and a host is
+    // connected; a manifest left from an old install with no host talking is not enough.
+    void browserBridgeNeedsInstallAndConnection_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("ready");
+        QTest::newRow("nothing") << false << false << false;
+        QTest::newRow("installed, no browser") << true << false << false;
+        QTest::newRow("installed and connected") << true << true << true;
+        QTest::newRow("a host from elsewhere") << false << true << false;
+    }
+
+    void browserBridgeNeedsInstallAndConnection()
+    {
+        QFETCH(bool, installed);
+        QFETCH(bool, connected);
+        QFETCH(bool, ready);
+        ManualScheduler scheduler;
+        FakePlatform platform;
+        FakeBrowserBridgeSetup bridge;
+        PermissionsManager permissions(platform, scheduler, &bridge);
+        QVERIFY(!permissions.browserBridgeConnected());
+        bridge.installed = installed;
+        bridge.connected = connected;
+        permissions.refresh();
+        QCOMPARE(permissions.browserBridgeConnected(), ready);
+    }
+
+    void askingForTheBrowserInstallsTheBridge()
+    {
+        ManualScheduler scheduler;
+        FakePlatform platform;
+        FakeBrowserBridgeSetup bridge;
+        bridge.connected = true; // a browser with the extension already waits for the host
+        PermissionsManager permissions(platform, scheduler, &bridge);
+        QSignalSpy changed(&permissions, &PermissionsManager::browserBridgeConnectedChanged);
+        permissions.openAutomationSettings();
+        QCOMPARE(bridge.installs, 1);
+        QVERIFY(permissions.browserBridgeConnected());
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(platform.calls.isEmpty());
+    }
+
     void settingsPagesAreTheDesktops()
     {
         ManualScheduler scheduler;
@@ -78,7 +123,7 @@ private Q_SLOTS:
         PermissionsManager permissions(platform, scheduler);
         permissions.openAccessibilitySettings();
         permissions.openScreenRecordingSettings();
-        permissions.openAutomationSettings();
+        permissions.openAutomationSettings(); // no bridge to install
         QCOMPARE(platform.calls, (QStringList{u"settings:0"_s, u"settings:1"_s, u"settings:2"_s}));
     }
 };

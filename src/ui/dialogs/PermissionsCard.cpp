@@ -31,6 +31,7 @@ PermissionsCard::PermissionsCard(PermissionsManager& permissions, QWidget* paren
             &PermissionsManager::requestScreenRecording);
     connect(&permissions, &PermissionsManager::accessibilityGrantedChanged, this, &PermissionsCard::follow);
     connect(&permissions, &PermissionsManager::screenRecordingGrantedChanged, this, &PermissionsCard::follow);
+    connect(&permissions, &PermissionsManager::browserBridgeConnectedChanged, this, &PermissionsCard::follow);
     follow();
 }
 
@@ -40,7 +41,7 @@ void PermissionsCard::follow()
     const bool titles = m_permissions.accessibilityGranted();
     const bool capture = m_permissions.screenRecordingGranted();
     m_windowTitles->setState(titles, badge(titles));
-    // The desktop cannot tell whether tabs can be read: the row always offers its action.
-    m_browserAutomation->setState(false, m_wording.browserAutomationLabel);
+    const bool bridge = m_permissions.browserBridgeConnected();
+    m_browserAutomation->setState(bridge, bridge ? m_wording.browserConnectedLabel : m_wording.browserAutomationLabel);
     m_screenCapture->setState(capture, badge(capture));
 }

@@ -1,0 +1,44 @@
+#include "DesktopBrowserBridgeSetup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "BrowserBridgeInstaller.h"
+#include "BrowserBridgeServer.h"
+
+using namespace Qt::StringLiterals;
+
+BrowserBridgeFiles BrowserBridgeFiles::locate()
+{
+    const QDir binaries(QCoreApplication::applicationDirPath());
+    if (QFileInfo::exists(binaries.filePath(u"quilby-browser-host"_s))) {
+        const QString shared = binaries.absoluteFilePath(u"../share/quilby/browser"_s);
+        return {binaries.filePath(u"quilby-browser-host"_s), QDir::cleanPath(shared + u"/extension-chromium"_s),
+                QDir::cleanPath(shared + u"/extension-firefox"_s)};
+    }
+    return {QStringLiteral(QUILBY_BUILD_BROWSER_HOST), QStringLiteral(QUILBY_BUILD_CHROMIUM_EXTENSION),
+            QStringLiteral(QUILBY_BUILD_FIREFOX_EXTENSION)};
+}
+
+DesktopBrowserBridgeSetup::DesktopBrowserBridgeSetup(const BrowserBridgeServer& server, BrowserBridgeFiles files,
+                                                     Tell tell)
+    : m_server(server), m_files(std::move(files)), m_tell(std::move(tell))
+{}
+
+bool DesktopBrowserBridgeSetup::isInstalled() const
+{
+    return BrowserBridgeInstaller::isInstalled(m_files.host);
+}
+
+bool DesktopBrowserBridgeSetup::isConnected() const
+{
+    return m_server.connectedHostCount() > 0;
+}
+
+void DesktopBrowserBridgeSetup::install()
+{
+    const BrowserBridgeInstaller::Result result = BrowserBridgeInstaller::install(m_files.host);
+    m_tell(BrowserBridgeInstaller::instructions(result, m_files.chromiumExtension, m_files.firefoxExtension),
+           !result.manifests.isEmpty());
+}
