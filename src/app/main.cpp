@@ -90,6 +90,11 @@ int runQuilby(QApplication& app)
 
 int main(int argc, char** argv)
 {
+    // Quilby's windows are small and repaint a few dozen points at a time. Through shared
+    // memory every repaint waits for a round trip to the X server first; sent over the
+    // socket it does not, which halves the island's idle CPU. The user's choice stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Quilby"_s);
     QApplication::setApplicationVersion(ProductInfo::version);

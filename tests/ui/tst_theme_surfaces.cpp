@@ -1,5 +1,6 @@
 #include <QImage>
 #include <QLabel>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTest>
 
@@ -99,6 +100,46 @@ private Q_SLOTS:
         QVERIFY(grid.testAttribute(Qt::WA_TransparentForMouseEvents));
         QCOMPARE(grid.spacing(), 14.0);
         QCOMPARE(grid.dotOpacity(), 0.045);
+    }
+
+    // A repaint of a small part (the exposed region, or the painter's own clip) draws
+    // exactly the pixels a whole repaint would draw there, at any scale and offset.
+    void dotGridPaintedInPartMatchesTheWhole_data()
+    {
+        QTest::addColumn<bool>("systemClip");
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<QRect>("part");
+        QTest::newRow("exposed region") << true << 1.0 << QRect(37, 22, 30, 19);
+        QTest::newRow("exposed region at 2x") << true << 2.0 << QRect(75, 41, 61, 44);
+        QTest::newRow("painter clip") << false << 1.0 << QRect(50, 50, 9, 9);
+        QTest::newRow("painter clip at 2x, on the edge") << false << 2.0 << QRect(0, 0, 29, 300);
+    }
+
+    void dotGridPaintedInPartMatchesTheWhole()
+    {
+        QFETCH(bool, systemClip);
+        QFETCH(qreal, scale);
+        QFETCH(QRect, part);
+        const QRectF grid(3.5, 6, 140, 120);
+        const auto render = [&](bool whole) {
+            QImage image = canvas(QSize(300, 300));
+            if (whole || !systemClip) {
+                QPainter painter(&image);
+                painter.scale(scale, scale);
+                if (!whole)
+                    painter.setClipRect(QRectF(part.topLeft() / scale, part.size() / scale));
+                SubtleDotGridBackground::paint(painter, grid, 14, 1.0);
+            } else {
+                image.paintEngine()->setSystemClip(QRegion(part)); // as a widget's paint event has
+                QPainter painter(&image);
+                painter.scale(scale, scale);
+                SubtleDotGridBackground::paint(painter, grid, 14, 1.0);
+            }
+            return image.copy(part);
+        };
+        const QImage partly = render(false);
+        QCOMPARE(partly, render(true));
+        QVERIFY(partly != canvas(part.size())); // some dot lies in every part
     }
 
     void cardDotsGlowOnlyNearTheTopTrailingCorner()

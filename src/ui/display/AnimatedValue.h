@@ -40,6 +40,9 @@ public:
     // Takes the value at now as the shown one if it moved by at least the quantum, or if
     // it came to rest anywhere but the shown value. True when the picture must change.
     bool refresh(TimePoint now);
+    // Takes the value at now as the shown one however little it moved: the picture is
+    // being redrawn for another value anyway, and this one's next step moves further out.
+    void catchUp(TimePoint now) { m_shown = valueAt(now); }
     // The first moment after now when the picture will change, or nothing while at rest.
     [[nodiscard]] std::optional<TimePoint> nextVisibleChange(TimePoint now) const;
 

@@ -346,18 +346,24 @@ void QuilbyView::glance(quint64 token, double x, double y, double scale)
 std::optional<QuilbyView::TimePoint> QuilbyView::tick(TimePoint now)
 {
     bool changed = false;
-    std::optional<TimePoint> next;
-    for (AnimatedValue* value : m_values) {
+    for (AnimatedValue* value : m_values)
         changed = value->refresh(now) || changed;
-        if (const auto when = value->nextVisibleChange(now))
-            next = next ? std::min(*next, *when) : *when;
-    }
     if (m_fadingEyes && !m_eyeFade.isMovingAt(now) && m_eyeFade.shown() >= 1) {
         m_fadingEyes.reset();
         changed = true;
     }
-    if (changed)
+    // One picture for every motion: breathing, blinking and glancing would otherwise each
+    // wake the clock for their own steps, a few milliseconds apart.
+    if (changed) {
+        for (AnimatedValue* value : m_values)
+            value->catchUp(now);
         update();
+    }
+    std::optional<TimePoint> next;
+    for (const AnimatedValue* value : m_values) {
+        if (const auto when = value->nextVisibleChange(now))
+            next = next ? std::min(*next, *when) : *when;
+    }
     return next;
 }
 

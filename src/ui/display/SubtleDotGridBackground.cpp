@@ -1,7 +1,9 @@
 #include "SubtleDotGridBackground.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -54,6 +56,21 @@ void SubtleDotGridBackground::paint(QPainter& painter, const QRectF& rect, qreal
     const int rowCount = rows(rect.height(), spacing);
     if (columnCount == 0 || rowCount == 0)
         return;
+    // Only the dots the painter can reach: a small repaint (the mascot blinking on a
+    // large background) would otherwise build the whole grid every frame.
+    const QRectF reach = reachableArea(painter).intersected(rect);
+    if (reach.isEmpty())
+        return;
+    const qreal radius = dotDiameter / 2;
+    // Dot i spans (i + 0.5) * spacing ± radius; clamped before it becomes an int.
+    const auto index = [&](qreal position, int count) {
+        return int(std::clamp(position / spacing - 0.5, 0.0, qreal(count - 1)));
+    };
+    const int firstColumn = index(std::floor(reach.left() - rect.left() - radius), columnCount);
+    const int lastColumn = index(std::ceil(reach.right() - rect.left() + radius + spacing), columnCount);
+    const int firstRow = index(std::floor(reach.top() - rect.top() - radius), rowCount);
+    const int lastRow = index(std::ceil(reach.bottom() - rect.top() + radius + spacing), rowCount);
+
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -62,9 +79,8 @@ void SubtleDotGridBackground::paint(QPainter& painter, const QRectF& rect, qreal
     // One path for all dots: each is its own closed circle, filled with the winding rule.
     QPainterPath dots;
     dots.setFillRule(Qt::WindingFill);
-    const qreal radius = dotDiameter / 2;
-    for (int row = 0; row < rowCount; ++row) {
-        for (int column = 0; column < columnCount; ++column) {
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = firstColumn; column <= lastColumn; ++column) {
             const QPointF centre = rect.topLeft() + dotCentre(column, row, spacing);
             if (!rect.adjusted(-radius, -radius, radius, radius).contains(centre))
                 continue;
@@ -73,6 +89,22 @@ void SubtleDotGridBackground::paint(QPainter& painter, const QRectF& rect, qreal
     }
     painter.drawPath(dots);
     painter.restore();
+}
+
+QRectF SubtleDotGridBackground::reachableArea(const QPainter& painter)
+{
+    // Unbounded unless a clip says otherwise: the widget's exposed region (the system
+    // clip, in device pixels) and the painter's own clip.
+    QRectF area(QPointF(-1e9, -1e9), QPointF(1e9, 1e9));
+    bool invertible = false;
+    const QTransform toLogical = painter.deviceTransform().inverted(&invertible);
+    if (const QPaintEngine* engine = painter.paintEngine(); engine && invertible) {
+        if (const QRegion exposed = engine->systemClip(); !exposed.isEmpty())
+            area &= toLogical.mapRect(QRectF(exposed.boundingRect()));
+    }
+    if (painter.hasClipping())
+        area &= painter.clipBoundingRect();
+    return area;
 }
 
 void SubtleDotGridBackground::paintEvent(QPaintEvent* /*event*/)

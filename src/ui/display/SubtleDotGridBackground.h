@@ -37,6 +37,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where the painter can still draw, in its logical coordinates.
+    [[nodiscard]] static QRectF reachableArea(const QPainter& painter);
+
     qreal m_spacing;
     qreal m_dotOpacity;
     // The grid only changes with the size, so it is drawn once per size and reused.
