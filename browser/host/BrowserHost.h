@@ -1,11 +1,12 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
+
 #include <QLocalSocket>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <chrono>
-#include <optional>
 
 #include "BridgeProtocol.h"
 #include "FrameDecoder.h"

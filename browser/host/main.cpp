@@ -2,12 +2,13 @@
 // extension's origin (Chromium family) or add-on ID (Firefox) and speak framed JSON on
 // its standard input and output.
 
-#include <QCoreApplication>
 #include <csignal>
 #include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <QCoreApplication>
 
 #include "BridgeProtocol.h"
 #include "BrowserHost.h"

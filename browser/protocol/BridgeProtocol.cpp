@@ -1,10 +1,11 @@
 #include "BridgeProtocol.h"
 
+#include <cstring>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QStringDecoder>
-#include <cstring>
 
 using namespace Qt::StringLiterals;
 

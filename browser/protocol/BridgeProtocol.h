@@ -1,10 +1,11 @@
 #pragma once
 
+#include <variant>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
-#include <variant>
 
 // What the browser extension, the native-messaging host and Quilby say to each other.
 // Every message is one frame: a 32-bit length in the machine's own byte order, then that

@@ -1,8 +1,9 @@
 #include "FrameDecoder.h"
 
-#include <QtGlobal>
 #include <algorithm>
 #include <cstring>
+
+#include <QtGlobal>
 
 FrameDecoder::FrameDecoder(qsizetype maxPayloadBytes) : m_maxPayloadBytes(maxPayloadBytes)
 {}

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QByteArray>
-#include <QByteArrayView>
 #include <optional>
 #include <variant>
+
+#include <QByteArray>
+#include <QByteArrayView>
 
 #include "BridgeProtocol.h"
 

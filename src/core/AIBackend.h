@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <array>
 #include <optional>
+
+#include <QString>
 
 // Which judge answers: one of the AI command-line tools, or local rules alone.
 enum class AIBackend { claudeCLI, agyCLI, opencodeCLI, localRulesOnly };

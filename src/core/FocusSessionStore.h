@@ -1,14 +1,15 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 #include <QCollator>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <memory>
-#include <optional>
 
 #include "AIBackend.h"
 #include "AIJudge.h"

@@ -1,8 +1,9 @@
 #include "QtScheduler.h"
 
+#include <algorithm>
+
 #include <QPointer>
 #include <QTimer>
-#include <algorithm>
 
 QtScheduler::QtScheduler()
 {

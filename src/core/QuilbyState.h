@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <array>
 #include <optional>
+
+#include <QString>
 
 // The mascot's state. Its colours and drawing belong to the views.
 enum class QuilbyState { idle, listening, thinking, happy, mad, speaking };

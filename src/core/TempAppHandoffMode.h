@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <array>
 #include <optional>
+
+#include <QString>
 
 // What is done to a temporarily allowed application when its pass is checked off.
 enum class TempAppHandoffMode { quit, hide };

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QSet>
 #include <QString>
 #include <QUrl>
-#include <optional>
 
 // The address to open for a release, when it may be opened at all: it must be an https
 // address on one of the allowed hosts, with scheme and host written exactly as allowed

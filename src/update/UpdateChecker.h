@@ -1,11 +1,12 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <chrono>
-#include <optional>
 
 #include "ObservableProperty.h"
 #include "Release.h"

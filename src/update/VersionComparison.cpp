@@ -1,9 +1,10 @@
 #include "VersionComparison.h"
 
-#include <QByteArray>
-#include <QList>
 #include <algorithm>
 #include <charconv>
+
+#include <QByteArray>
+#include <QList>
 
 namespace {
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QStringList>
 #include <chrono>
+
+#include <QStringList>
 
 #include "FakeJudge.h"
 #include "FakePlatform.h"

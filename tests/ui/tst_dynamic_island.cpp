@@ -207,12 +207,12 @@ private Q_SLOTS:
         QVERIFY(view.textColumnWidthForTexts() < DynamicIslandView::textColumnWidth);
 
         store.setIslandTitle(u"In A Remarkably Long Application Name That Goes On (Approved)"_s);
-        store.setIslandSubtitle(u"Sticky note: read the whole\nspecification of the onboarding flow twice"_s);
+        store.setIslandSubtitle(u"Sticky note: read the whole\nhandbook of the onboarding flow twice"_s);
         QCOMPARE(view.textColumnWidthForTexts(), DynamicIslandView::textColumnWidth);
         QVERIFY(view.shownTitle().endsWith(u'…'));
         QVERIFY(view.shownSubtitle().endsWith(u'…'));
         QVERIFY(!view.shownSubtitle().contains(u'\n'));
-        QVERIFY(view.shownSubtitle().startsWith(u"Sticky note: read the whole spec"_s.left(20)));
+        QVERIFY(view.shownSubtitle().startsWith(u"Sticky note: read the whole handbook"_s.left(20)));
     }
 
     void shakesOnEveryTriggerAndRestsAtZero()

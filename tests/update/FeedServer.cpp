@@ -1,8 +1,9 @@
 #include "FeedServer.h"
 
+#include <memory>
+
 #include <QHostAddress>
 #include <QTcpSocket>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 

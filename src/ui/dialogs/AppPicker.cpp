@@ -73,9 +73,7 @@ AppPicker::AppPicker(FocusSessionStore& store, AnimationClock& clock, QWidget* p
     auto* searchRow = new Well(Well::Style::recessed, 12, QMargins(12, 9, 12, 9), this);
     searchRow->row().setSpacing(10);
     m_currentIcon = new PaintedLayer(
-        [this](QPainter& painter, const QRectF& area) {
-            m_icons->paint(painter, area, m_store.primaryAppBundleID());
-        },
+        [this](QPainter& painter, const QRectF& area) { m_icons->paint(painter, area, m_store.primaryAppBundleID()); },
         searchRow);
     m_currentIcon->setFixedSize(24, 24);
     searchRow->row().addWidget(m_currentIcon);
