@@ -92,12 +92,3 @@ void activationToStore(benchmark::State& state)
 } // namespace
 
 BENCHMARK(activationToStore)->UseManualTime()->Iterations(500)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

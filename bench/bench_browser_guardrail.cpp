@@ -1,7 +1,6 @@
 // How long one tab report takes the store during a session, for the default blocked
 // list and for a very long one. The tab watcher reports the same tab over and over, so
 // the steady state (same address, same title) is what matters.
-#include <QCoreApplication>
 
 #include "StoreFixture.h"
 #include <benchmark/benchmark.h>
@@ -50,12 +49,3 @@ void onTaskTabThousandDomains(benchmark::State& state)
 BENCHMARK(onTaskTabDefaultList);
 BENCHMARK(blockedTabWithinRepeatWindow);
 BENCHMARK(onTaskTabThousandDomains);
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -101,14 +101,3 @@ void judgeAskToAnswer(benchmark::State& state)
 
 BENCHMARK(toolAlone)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(10)->DisplayAggregatesOnly();
 BENCHMARK(judgeAskToAnswer)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(10)->DisplayAggregatesOnly();
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

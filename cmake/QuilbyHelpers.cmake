@@ -64,9 +64,10 @@ endfunction()
 # quilby_add_benchmark(<name> SOURCES <files...> [LIBRARIES <targets...>])
 #
 # Adds the Google Benchmark executable bench_<name>. Benchmarks are built with the rest
-# but are not part of the test pass; run them by hand from build/bench/.
+# but are not part of the test pass; run them by hand from build/bench/. Their main() is
+# bench/QtBenchmarkMain.cpp.
 function(quilby_add_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
-    add_executable(bench_${name} ${ARG_SOURCES})
+    add_executable(bench_${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/bench/QtBenchmarkMain.cpp)
     target_link_libraries(bench_${name} PRIVATE benchmark::benchmark ${ARG_LIBRARIES})
 endfunction()

@@ -17,7 +17,8 @@ void PermissionsManager::refresh()
 {
     setAccessibilityGranted(m_platform.canReadWindowTitles());
     setScreenRecordingGranted(m_platform.canCaptureScreen());
-    setBrowserBridgeConnected(m_bridge && m_bridge->isInstalled() && m_bridge->isConnected());
+    // The connection is known in memory; the manifests are read only once a host talks.
+    setBrowserBridgeConnected(m_bridge && m_bridge->isConnected() && m_bridge->isInstalled());
 }
 
 void PermissionsManager::refreshLater()

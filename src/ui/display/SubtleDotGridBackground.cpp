@@ -79,10 +79,11 @@ void SubtleDotGridBackground::paint(QPainter& painter, const QRectF& rect, qreal
     // One path for all dots: each is its own closed circle, filled with the winding rule.
     QPainterPath dots;
     dots.setFillRule(Qt::WindingFill);
+    const QRectF centres = rect.adjusted(-radius, -radius, radius, radius);
     for (int row = firstRow; row <= lastRow; ++row) {
         for (int column = firstColumn; column <= lastColumn; ++column) {
             const QPointF centre = rect.topLeft() + dotCentre(column, row, spacing);
-            if (!rect.adjusted(-radius, -radius, radius, radius).contains(centre))
+            if (!centres.contains(centre))
                 continue;
             dots.addEllipse(centre, radius, radius);
         }

@@ -1,0 +1,17 @@
+// The main() of every Google Benchmark here: the benchmarks use Qt's event machinery
+// (timers, processes, sockets), so a QCoreApplication exists while they run.
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
