@@ -22,7 +22,6 @@
 #include "MenuBarPopoverView.h"
 #include "MessageBoxAlertPresenter.h"
 #include "PermissionsManager.h"
-#include "PlatformWindowHints.h"
 #include "ProductInfo.h"
 #include "SessionRecapPanelController.h"
 #include "SessionSetupWindowController.h"
@@ -92,7 +91,6 @@ AppDelegate::~AppDelegate()
 void AppDelegate::applicationDidFinishLaunching()
 {
     m_clock = std::make_unique<AnimationClock>(m_services.scheduler);
-    m_windowHints = std::make_unique<PlatformWindowHints>(m_services.platform);
     setupMainMenu();
     setupStatusItem();
     setupPopover();
@@ -276,7 +274,7 @@ void AppDelegate::hideQuilby()
 
 void AppDelegate::setupPanels()
 {
-    WindowSystemHints* hints = m_windowHints.get();
+    WindowSystemHints* hints = &m_services.ownWindows;
     m_dynamicIslandController = std::make_unique<DynamicIslandPanelController>(
         *m_store, *m_clock,
         [self = QPointer(this)] {

@@ -20,7 +20,6 @@ class MenuBarPopoverView;
 class MessageBoxAlertPresenter;
 class PermissionsManager;
 class Platform;
-class PlatformWindowHints;
 class QMenu;
 class QNetworkAccessManager;
 class QSettings;
@@ -31,6 +30,7 @@ class SessionRecapPanelController;
 class SessionSetupWindowController;
 class StickyNotePanelController;
 class UpdateChecker;
+class WindowSystemHints;
 struct UpdateFeed;
 
 // The application shell: it owns the store, the permissions manager and the update
@@ -47,6 +47,8 @@ public:
     {
         Scheduler& scheduler;
         Platform& platform;
+        // The same desktop, for Quilby's own windows.
+        WindowSystemHints& ownWindows;
         QSettings& settings;
         QNetworkAccessManager& network;
         const UpdateFeed& feed;
@@ -116,7 +118,6 @@ private:
     std::unique_ptr<UpdateChecker> m_updateChecker;
 
     std::unique_ptr<AnimationClock> m_clock;
-    std::unique_ptr<PlatformWindowHints> m_windowHints;
     std::unique_ptr<QMenu> m_mainMenu;
     QList<QAction*> m_shortcutActions;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;

@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-QByteArray sessionStatusJson(const FocusSessionStore& store)
+QByteArray sessionStatusJson(const FocusSessionStore& store, const QString& platform)
 {
     QJsonValue pass = QJsonValue::Null;
     if (store.tempAppName())
@@ -20,6 +20,7 @@ QByteArray sessionStatusJson(const FocusSessionStore& store)
         {u"primaryApp"_s, store.primaryAppName()},
         {u"alerts"_s, store.distractionAlerts()},
         {u"activePass"_s, pass},
+        {u"platform"_s, platform},
     };
     return QJsonDocument(status).toJson(QJsonDocument::Compact);
 }

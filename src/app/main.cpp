@@ -1,6 +1,7 @@
 // quilby: the desktop focus companion.
 //   quilby                            start Quilby (or open the running one's popover)
 //   quilby status                     print the running session as one line of JSON
+// QUILBY_PLATFORM=x11|wlroots|null forces a desktop backend.
 //   quilby --install-browser-bridge   let Chrome, Chromium, Brave and Firefox reach Quilby
 
 #include <cstdio>
@@ -58,10 +59,25 @@ void useDesktopIconFolders()
 
 int runQuilby(QApplication& app)
 {
+    QString platformError;
+    const std::unique_ptr<DesktopBackend> platform = createPlatform(nullptr, &platformError);
+    if (!platform) {
+        std::fprintf(stderr, "quilby: %s\n", qPrintable(platformError));
+        return 2;
+    }
+    if (const QString reason = platform->sensingUnavailableReason(); !reason.isEmpty())
+        std::fprintf(stderr, "quilby: %s\n", qPrintable(reason));
+    // Without its display server Quilby can guard nothing: it ends, and says why.
+    QObject::connect(platform.get(), &DesktopBackend::desktopLost, &app, [] {
+        std::fprintf(stderr, "quilby: the display server went away; quitting.\n");
+        QCoreApplication::exit(1);
+    });
+
     QtScheduler scheduler;
     std::unique_ptr<AppDelegate> delegate;
-    SingleInstance instance([&delegate] {
-        return delegate ? sessionStatusJson(delegate->store()) : QByteArray(R"({"error":"starting"})");
+    SingleInstance instance([&delegate, &platform] {
+        return delegate ? sessionStatusJson(delegate->store(), platform->name())
+                        : QByteArray(R"({"error":"starting"})");
     });
     if (!instance.listen()) {
         // Another Quilby runs: it opens its popover, and this launch is done.
@@ -72,12 +88,11 @@ int runQuilby(QApplication& app)
     }
 
     useDesktopIconFolders();
-    std::unique_ptr<Platform> platform = createPlatform();
     QSettings settings(u"quilby"_s, u"quilby"_s);
     QNetworkAccessManager network;
     const UpdateFeed feed;
     delegate = std::make_unique<AppDelegate>(AppDelegate::Services{
-        scheduler, *platform, settings, network, feed, BridgeProtocol::socketPath(), BrowserBridgeFiles::locate()});
+        scheduler, *platform, *platform, settings, network, feed, BridgeProtocol::socketPath(), BrowserBridgeFiles::locate()});
     QObject::connect(&instance, &SingleInstance::showRequested, delegate.get(),
                      &AppDelegate::applicationShouldHandleReopen);
     delegate->applicationDidFinishLaunching();

@@ -215,11 +215,16 @@ void FocusSessionStore::restoreIdleIslandText()
         setIslandSubtitle(u"Sticky note: "_s + m_tempReason);
     } else if (m_sessionActive) {
         setIslandTitle(u"Locked in on "_s + m_primaryAppName);
-        setIslandSubtitle(m_goal);
+        setIslandSubtitle(lockedInSubtitle());
     } else {
         setIslandTitle(u"Quilby is ready to lock in"_s);
         setIslandSubtitle(u"Goal: "_s + m_goal);
     }
+}
+
+QString FocusSessionStore::lockedInSubtitle() const
+{
+    return m_platform.sensingUnavailableReason().isEmpty() ? m_goal : appSwitchesUnseenSubtitle();
 }
 
 void FocusSessionStore::triggerLookAround()
@@ -265,11 +270,15 @@ void FocusSessionStore::startSession()
         setIslandTitle(u"Locked in on "_s + m_primaryAppName);
     else
         setIslandTitle(u"Locked in • %1m sprint"_s.arg(m_targetDurationMinutes));
-    setIslandSubtitle(m_goal);
+    setIslandSubtitle(lockedInSubtitle());
     applyQuilbyState(QuilbyState::speaking, true);
 
     const QString timer = m_targetDurationMinutes < 1 ? u"open timer"_s : u"%1m timer"_s.arg(m_targetDurationMinutes);
     logEvent(u"SESSION"_s, u"Locked in on %1 (%2): \"%3\""_s.arg(m_primaryAppName, timer, m_goal), Tone::focus);
+    // A session on a desktop that hides the other applications from Quilby runs, but the
+    // user is told plainly that switching apps is not guarded.
+    if (const QString reason = m_platform.sensingUnavailableReason(); !reason.isEmpty())
+        logEvent(u"PLATFORM"_s, reason, Tone::warn);
     activateApp(m_primaryAppBundleID);
 }
 

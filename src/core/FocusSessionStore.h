@@ -82,6 +82,8 @@ public:
     Q_DISABLE_COPY_MOVE(FocusSessionStore)
 
     [[nodiscard]] static QStringList defaultBlockedDomains();
+    // The island's subtitle while locked in on a desktop that hides which app is in front.
+    [[nodiscard]] static QString appSwitchesUnseenSubtitle() { return QStringLiteral("App switches cannot be seen here"); }
 
     // Applications whose activation never asks for a reason, and the terminals and
     // editors allowed alongside an AI coding tool when claudeCodeEnabled is on. Each is
@@ -144,6 +146,7 @@ public:
 
 private:
     void restoreIdleIslandText();
+    [[nodiscard]] QString lockedInSubtitle() const;
     void tickSessionTimer();
     void endTemporaryPass();
     void hideSessionPanels();

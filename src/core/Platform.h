@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QRect>
 #include <QSet>
 #include <QString>
 
@@ -15,7 +14,8 @@
 #include "PermissionWording.h"
 #include "ScreenReader.h"
 
-// What the session core needs from the desktop it runs on. Applications are named by
+// What the session core needs from the desktop it runs on: other applications, never
+// Quilby's own windows (those are the windowing library's). Applications are named by
 // bundle identifier (on Linux, the desktop-file ID); an application's location is where
 // it is installed (on Linux, its desktop entry's path).
 class Platform : public QObject
@@ -73,16 +73,12 @@ public:
     // How this desktop names those permissions, for the setup window.
     [[nodiscard]] virtual PermissionWording permissionWording() const { return PermissionWording::linuxDesktop(); }
 
-    // Quilby's own windows, by their native window identifier. Whether a compositor
-    // blends translucent windows (without one, windows are cut to their shape):
-    [[nodiscard]] virtual bool isCompositing() = 0;
-    // Keeps the window on every desktop and out of taskbars and pagers.
-    virtual void keepWindowOnEveryDesktop(quintptr windowID) = 0;
-    // Gives the window the keyboard focus, as a pager would: unconditionally.
-    virtual void activateOwnWindow(quintptr windowID) = 0;
-    // Asks the compositor to blur what lies behind these parts of the window (an empty
-    // list: nowhere), where the compositor offers that.
-    virtual void setWindowBlurRegion(quintptr windowID, const QList<QRect>& region) = 0;
+    // The backend's short name, as `quilby status` reports it: "x11", "wlroots", ... or
+    // "none" where Quilby cannot see other applications at all.
+    [[nodiscard]] virtual QString name() const = 0;
+    // Empty where this desktop lets Quilby see which application is in front; otherwise
+    // why not, in a sentence for the user that names the desktop.
+    [[nodiscard]] virtual QString sensingUnavailableReason() const { return {}; }
 
 Q_SIGNALS:
     // Another application came to the front. Emitted once per change, never for the

@@ -65,8 +65,8 @@ public:
 private:
     XdgSandbox& m_sandbox;
     QtScheduler m_scheduler;
-    std::unique_ptr<Platform> m_platform;
-    std::unique_ptr<Platform> m_otherDesktopUser;
+    std::unique_ptr<DesktopBackend> m_platform;
+    std::unique_ptr<DesktopBackend> m_otherDesktopUser;
     std::unique_ptr<QSettings> m_settings;
     QNetworkAccessManager m_network;
     // Nothing listens on port 1: the update checks fail at once, without leaving the machine.
@@ -88,7 +88,7 @@ private Q_SLOTS:
         m_otherDesktopUser = createPlatform();
         m_settings = std::make_unique<QSettings>(m_sandbox.path() + u"/quilby.conf"_s, QSettings::IniFormat);
         m_delegate = std::make_unique<AppDelegate>(
-            AppDelegate::Services{m_scheduler, *m_platform, *m_settings, m_network, m_feed,
+            AppDelegate::Services{m_scheduler, *m_platform, *m_platform, *m_settings, m_network, m_feed,
                                   m_sandbox.path() + u"/run/bridge"_s, BrowserBridgeFiles::locate()});
     }
 
@@ -180,7 +180,7 @@ private Q_SLOTS:
 
     void aSecondLaunchAndStatusReachTheRunningQuilby()
     {
-        SingleInstance running([this] { return sessionStatusJson(m_delegate->store()); });
+        SingleInstance running([this] { return sessionStatusJson(m_delegate->store(), m_platform->name()); });
         QVERIFY2(running.listen(), qPrintable(running.errorString()));
         connect(&running, &SingleInstance::showRequested, m_delegate.get(),
                 &AppDelegate::applicationShouldHandleReopen);
@@ -191,7 +191,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(status.state() == QProcess::NotRunning, waitMs);
         QCOMPARE(status.exitCode(), 0);
         const QByteArray line = status.readAllStandardOutput();
-        QVERIFY2(line.startsWith(R"({"activePass":null,)") && line.contains(R"("sessionActive":true)"), line);
+        QVERIFY2(line.startsWith(R"({"activePass":null,)") && line.contains(R"("sessionActive":true)") &&
+                     line.contains(R"("platform":"x11")"),
+                 line);
 
         QProcess second;
         second.start(QStringLiteral(QUILBY_EXECUTABLE), {});

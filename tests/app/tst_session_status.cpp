@@ -18,7 +18,7 @@ private Q_SLOTS:
         StoreFixture f;
         f.store.setGoal(u"Ship \"v2\"\nnow"_s);
         f.store.setPrimaryAppName(u"Writer"_s);
-        QByteArray line = sessionStatusJson(f.store);
+        QByteArray line = sessionStatusJson(f.store, u"none"_s);
         QVERIFY(!line.contains('\n'));
         QJsonObject status = QJsonDocument::fromJson(line).object();
         QCOMPARE(status.value(u"sessionActive"_s).toBool(true), false);
@@ -28,19 +28,21 @@ private Q_SLOTS:
         QCOMPARE(status.value(u"primaryApp"_s).toString(), u"Writer"_s);
         QCOMPARE(status.value(u"alerts"_s).toInteger(-1), 0);
         QVERIFY(status.value(u"activePass"_s).isNull());
+        QCOMPARE(status.value(u"platform"_s).toString(), u"none"_s);
 
         f.store.startSession();
         f.advance(61s);
         f.store.triggerDistractionAlert(u"reddit.com"_s, u"r/all"_s);
         f.store.setTempAppName(u"Files"_s);
         f.store.setTempReason(u"grab the logo"_s);
-        status = QJsonDocument::fromJson(sessionStatusJson(f.store)).object();
+        status = QJsonDocument::fromJson(sessionStatusJson(f.store, u"wlroots"_s)).object();
         QCOMPARE(status.value(u"sessionActive"_s).toBool(), true);
         QCOMPARE(status.value(u"face"_s).toString(), u"mad"_s);
         QCOMPARE(status.value(u"clock"_s).toString(), u"23:59"_s);
         QCOMPARE(status.value(u"alerts"_s).toInteger(), 1);
         QCOMPARE(status.value(u"activePass"_s).toObject(),
                  (QJsonObject{{u"app"_s, u"Files"_s}, {u"reason"_s, u"grab the logo"_s}}));
+        QCOMPARE(status.value(u"platform"_s).toString(), u"wlroots"_s);
     }
 };
 

@@ -100,18 +100,3 @@ void FakePlatform::bringToFront(const FrontmostApplication& application)
     frontmost = application;
     Q_EMIT applicationActivated(application);
 }
-
-void FakePlatform::keepWindowOnEveryDesktop(quintptr windowID)
-{
-    calls.append(u"everyDesktop:"_s + QString::number(windowID));
-}
-
-void FakePlatform::setWindowBlurRegion(quintptr windowID, const QList<QRect>& region)
-{
-    calls.append(u"blur:%1:%2"_s.arg(windowID).arg(region.size()));
-}
-
-void FakePlatform::activateOwnWindow(quintptr windowID)
-{
-    calls.append(u"activateOwn:"_s + QString::number(windowID));
-}

@@ -25,11 +25,12 @@ public:
     QHash<QString, AppIcon> icons; // location -> icon
     QSet<QString> systemComponents;
     QSet<QString> companions;
-    bool compositing = false;
     std::optional<FrontmostApplication> frontmost;
     std::optional<QString> windowTitle;
     bool windowTitlesReadable = true;
     bool screenCaptureAllowed = true;
+    // Non-empty: the desktop cannot show Quilby which application is in front, and why.
+    QString sensingUnavailable;
     // What each screen reader opened by openScreenReader() sees; null readers when unset.
     std::optional<QList<ScreenReader::Window>> screenWindows;
     QHash<quint64, ScreenReader::Pixels> screenPixels;
@@ -37,8 +38,7 @@ public:
     std::shared_ptr<std::atomic<QThread*>> screenReadThread = std::make_shared<std::atomic<QThread*>>(nullptr);
 
     // Recorded, in call order: "activate:<id>", "hide:<id>", "quit:<id>", "open:<location>", "beep",
-    // "settings:<page number>", "everyDesktop:<window>", "blur:<window>:<rectangles>",
-    // "activateOwn:<window>".
+    // "settings:<page number>".
     QStringList calls;
 
     bool activateRunningApplication(const QString& bundleID) override;
@@ -58,10 +58,8 @@ public:
     [[nodiscard]] bool canReadWindowTitles() override { return windowTitlesReadable; }
     [[nodiscard]] bool canCaptureScreen() override { return screenCaptureAllowed; }
     void openPermissionSettings(PermissionPage page) override;
-    [[nodiscard]] bool isCompositing() override { return compositing; }
-    void keepWindowOnEveryDesktop(quintptr windowID) override;
-    void activateOwnWindow(quintptr windowID) override;
-    void setWindowBlurRegion(quintptr windowID, const QList<QRect>& region) override;
+    [[nodiscard]] QString name() const override { return QStringLiteral("fake"); }
+    [[nodiscard]] QString sensingUnavailableReason() const override { return sensingUnavailable; }
 
     // Brings an application to the front as the desktop would, and announces it.
     void bringToFront(const FrontmostApplication& application);

@@ -19,7 +19,7 @@ namespace {
 class FakeDesktop final : public WindowSystemHints
 {
 public:
-    [[nodiscard]] bool isCompositing() const override { return compositing; }
+    [[nodiscard]] bool isCompositing() override { return compositing; }
     void setBlurBehind(QWindow& /*window*/, const QRegion& /*region*/) override {}
     void keepOnEveryDesktop(QWindow& /*window*/) override { ++pinned; }
     void activate(QWindow& /*window*/) override {}

@@ -69,7 +69,7 @@ private:
 class CompositedDesktop final : public WindowSystemHints
 {
 public:
-    [[nodiscard]] bool isCompositing() const override { return true; }
+    [[nodiscard]] bool isCompositing() override { return true; }
     void setBlurBehind(QWindow& /*window*/, const QRegion& /*region*/) override {}
     void keepOnEveryDesktop(QWindow& /*window*/) override {}
     void activate(QWindow& /*window*/) override {}

@@ -1,15 +1,17 @@
 #pragma once
 
-#include "Platform.h"
+#include "DesktopBackend.h"
 
-// The desktop when there is none we can talk to (no display, or a session type we do not
-// know): it knows no application, does nothing and never fails.
-class NullPlatform final : public Platform
+// The desktop when there is none we can talk to (no display, or a Wayland compositor that
+// shows ordinary clients no other windows): it knows no application, does nothing and
+// never fails, and says why wherever the user looks.
+class NullPlatform final : public DesktopBackend
 {
     Q_OBJECT
 
 public:
-    using Platform::Platform;
+    // reason: why Quilby cannot see other applications here, naming the desktop.
+    explicit NullPlatform(QString reason = {}, QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(NullPlatform)
 
     bool activateRunningApplication(const QString&) override { return false; }
@@ -29,8 +31,15 @@ public:
     [[nodiscard]] bool canReadWindowTitles() override { return false; }
     [[nodiscard]] bool canCaptureScreen() override { return false; }
     void openPermissionSettings(PermissionPage) override {}
+    [[nodiscard]] PermissionWording permissionWording() const override;
+    [[nodiscard]] QString name() const override;
+    [[nodiscard]] QString sensingUnavailableReason() const override { return m_reason; }
+
     [[nodiscard]] bool isCompositing() override { return false; }
-    void keepWindowOnEveryDesktop(quintptr) override {}
-    void activateOwnWindow(quintptr) override {}
-    void setWindowBlurRegion(quintptr, const QList<QRect>&) override {}
+    void setBlurBehind(QWindow&, const QRegion&) override {}
+    void keepOnEveryDesktop(QWindow&) override {}
+    void activate(QWindow&) override {}
+
+private:
+    QString m_reason;
 };

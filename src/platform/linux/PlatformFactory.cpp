@@ -1,23 +1,49 @@
 #include "PlatformFactory.h"
 
 #include "NullPlatform.h"
+#include "PlatformChoice.h"
+#include "WaylandConnection.h"
+#include "WlrootsPlatform.h"
 #include "X11Platform.h"
 
-using namespace Qt::StringLiterals;
-
-std::unique_ptr<Platform> createPlatform(QObject* parent)
+std::unique_ptr<DesktopBackend> createPlatform(QObject* parent, QString* error)
 {
-    const QString forced = qEnvironmentVariable("QUILBY_PLATFORM");
-    if (forced == u"null"_s)
-        return std::make_unique<NullPlatform>(parent);
-    // Sessions started from a console report "tty" or nothing and still run an X server.
-    const QString sessionType = qEnvironmentVariable("XDG_SESSION_TYPE");
-    const bool x11Session =
-        sessionType.isEmpty() || sessionType == u"x11"_s || sessionType == u"tty"_s || sessionType == u"unspecified"_s;
-    if ((forced == u"x11"_s || x11Session) && !qEnvironmentVariableIsEmpty("DISPLAY")) {
-        auto x11 = std::make_unique<X11Platform>(QByteArray(), parent);
-        if (x11->isConnected())
-            return x11;
+    PlatformChoice::Session session = PlatformChoice::fromEnvironment();
+    // Each display is reached at most once; the backend chosen keeps its connection.
+    std::unique_ptr<X11Platform> x11;
+    std::unique_ptr<WaylandConnection> wayland;
+    session.x11Answers = [&x11] {
+        x11 = std::make_unique<X11Platform>(QByteArray());
+        return x11->isConnected();
+    };
+    session.waylandGlobals = [&wayland] {
+        wayland = std::make_unique<WaylandConnection>();
+        QSet<QString> interfaces;
+        if (wayland->isOpen()) {
+            for (const WaylandConnection::Global& global : wayland->globals())
+                interfaces.insert(QString::fromLatin1(global.interface));
+        }
+        return interfaces;
+    };
+
+    const PlatformChoice::Outcome outcome = PlatformChoice::choose(session);
+    if (!outcome.error.isEmpty()) {
+        if (error)
+            *error = outcome.error;
+        return nullptr;
     }
-    return std::make_unique<NullPlatform>(parent);
+    std::unique_ptr<DesktopBackend> backend;
+    switch (outcome.backend) {
+    case PlatformChoice::Backend::x11:
+        backend = std::move(x11);
+        break;
+    case PlatformChoice::Backend::wlroots:
+        backend = std::make_unique<WlrootsPlatform>(std::move(wayland));
+        break;
+    case PlatformChoice::Backend::none:
+        backend = std::make_unique<NullPlatform>(outcome.reason);
+        break;
+    }
+    backend->setParent(parent);
+    return backend;
 }

@@ -3,9 +3,13 @@
 #include <memory>
 
 #include <QObject>
+#include <QString>
 
-#include "Platform.h"
+#include "DesktopBackend.h"
 
-// Picks the desktop implementation at run time: X11 when the session is an X11 one and
-// its display answers, else the Null platform. QUILBY_PLATFORM=null or =x11 forces one.
-[[nodiscard]] std::unique_ptr<Platform> createPlatform(QObject* parent = nullptr);
+// Picks the desktop backend at run time by what the session offers (see PlatformChoice):
+// X11 in an X11 session whose display answers, the wlroots backend in a Wayland session
+// whose compositor offers its toplevel list, else the Null platform, which tells the user
+// why. QUILBY_PLATFORM=x11, =wlroots or =null forces one; any other value is an error:
+// nothing is returned and error says why.
+[[nodiscard]] std::unique_ptr<DesktopBackend> createPlatform(QObject* parent = nullptr, QString* error = nullptr);

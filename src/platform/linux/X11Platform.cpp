@@ -4,24 +4,19 @@
 
 #include <xcb/xcb_icccm.h>
 
+#include <QRegion>
+#include <QWindow>
+
 #include "X11ScreenReader.h"
 
 using namespace Qt::StringLiterals;
 
 X11Platform::X11Platform(QByteArray displayName, QObject* parent)
-    : Platform(parent), m_connection(std::move(displayName)),
-      m_windows(m_connection, [this]() -> const DesktopEntryIndex& { return index(); })
+    : DesktopBackend(parent), m_connection(std::move(displayName)),
+      m_windows(m_connection, [this]() -> const DesktopEntryIndex& { return m_catalogue.index(); })
 {
     m_connection.open();
     connect(&m_connection, &X11Connection::rootPropertyChanged, this, &X11Platform::onRootPropertyChanged);
-    connect(&m_appInfoMonitor, &AppInfoMonitor::changed, this, [this] { m_index.reset(); });
-}
-
-const DesktopEntryIndex& X11Platform::index()
-{
-    if (!m_index)
-        m_index = DesktopEntryIndex::load();
-    return *m_index;
 }
 
 void X11Platform::onRootPropertyChanged(quint32 atom)
@@ -124,10 +119,7 @@ bool X11Platform::quitRunningApplication(const QString& bundleID)
 
 std::optional<QString> X11Platform::applicationLocation(const QString& bundleID)
 {
-    const DesktopEntryIndex::Entry* entry = index().find(bundleID);
-    if (!entry)
-        return std::nullopt;
-    return entry->path;
+    return m_catalogue.location(bundleID);
 }
 
 void X11Platform::openApplication(const QString& location)
@@ -137,14 +129,7 @@ void X11Platform::openApplication(const QString& location)
 
 QList<InstalledAppOption> X11Platform::installedApplications()
 {
-    // Listing reads the folders afresh; matching windows uses the same picture from now on.
-    m_index = DesktopEntryIndex::load();
-    QList<InstalledAppOption> options;
-    for (const DesktopEntryIndex::Entry& entry : m_index->entries()) {
-        if (entry.shown)
-            options.append(InstalledAppOption{entry.id, entry.name, entry.path});
-    }
-    return options;
+    return m_catalogue.installedApplications();
 }
 
 QList<InstalledAppOption> X11Platform::runningApplications()
@@ -173,25 +158,7 @@ QSet<QString> X11Platform::systemComponentBundleIDs() const
 
 QSet<QString> X11Platform::companionBundleIDs() const
 {
-    // Desktop-file IDs of the terminals and editors an AI coding tool runs in, and the
-    // WM_CLASS classes they go by where no entry is installed.
-    return {u"org.gnome.Terminal"_s,
-            u"org.gnome.Console"_s,
-            u"org.kde.konsole"_s,
-            u"com.mitchellh.ghostty"_s,
-            u"dev.warp.Warp"_s,
-            u"kitty"_s,
-            u"Alacritty"_s,
-            u"org.wezfurlong.wezterm"_s,
-            u"debian-xterm"_s,
-            u"debian-uxterm"_s,
-            u"xterm"_s,
-            u"XTerm"_s,
-            u"UXTerm"_s,
-            u"code"_s,
-            u"Code"_s,
-            u"cursor"_s,
-            u"Cursor"_s};
+    return DesktopEntryCatalogue::companionBundleIDs();
 }
 
 void X11Platform::beep()
@@ -236,6 +203,31 @@ bool X11Platform::canCaptureScreen()
 void X11Platform::openPermissionSettings(PermissionPage)
 {
     // X11 has no such settings: nothing is ever withheld that a page could grant.
+}
+
+QString X11Platform::name() const
+{
+    return u"x11"_s;
+}
+
+void X11Platform::setBlurBehind(QWindow& window, const QRegion& region)
+{
+    // The compositor works in device pixels.
+    const qreal ratio = window.devicePixelRatio();
+    QList<QRect> rects;
+    for (const QRect& rect : region)
+        rects << QRect((QPointF(rect.topLeft()) * ratio).toPoint(), (QSizeF(rect.size()) * ratio).toSize());
+    setWindowBlurRegion(window.winId(), rects);
+}
+
+void X11Platform::keepOnEveryDesktop(QWindow& window)
+{
+    keepWindowOnEveryDesktop(window.winId());
+}
+
+void X11Platform::activate(QWindow& window)
+{
+    activateOwnWindow(window.winId());
 }
 
 bool X11Platform::isCompositing()

@@ -4,15 +4,14 @@
 
 #include <QByteArray>
 
-#include "AppInfoMonitor.h"
-#include "DesktopEntryIndex.h"
-#include "Platform.h"
+#include "DesktopBackend.h"
+#include "DesktopEntryCatalogue.h"
 #include "X11Connection.h"
 #include "X11Windows.h"
 
 // The desktop as an X11 window manager that speaks EWMH shows it, with applications named
 // by their desktop entries.
-class X11Platform final : public Platform
+class X11Platform final : public DesktopBackend
 {
     Q_OBJECT
 
@@ -42,13 +41,18 @@ public:
     [[nodiscard]] bool canReadWindowTitles() override;
     [[nodiscard]] bool canCaptureScreen() override;
     void openPermissionSettings(PermissionPage page) override;
+    [[nodiscard]] QString name() const override;
+
     [[nodiscard]] bool isCompositing() override;
-    void keepWindowOnEveryDesktop(quintptr windowID) override;
-    void activateOwnWindow(quintptr windowID) override;
-    void setWindowBlurRegion(quintptr windowID, const QList<QRect>& region) override;
+    void setBlurBehind(QWindow& window, const QRegion& region) override;
+    void keepOnEveryDesktop(QWindow& window) override;
+    void activate(QWindow& window) override;
+    // The same, by native window identifier (0: none).
+    void keepWindowOnEveryDesktop(quintptr windowID);
+    void setWindowBlurRegion(quintptr windowID, const QList<QRect>& region);
+    void activateOwnWindow(quintptr windowID);
 
 private:
-    const DesktopEntryIndex& index();
     void onRootPropertyChanged(quint32 atom);
     // The windows of the first running application with this identifier: the windows with
     // its identifier and the process of the first of them, oldest first.
@@ -56,8 +60,7 @@ private:
 
     X11Connection m_connection;
     X11Windows m_windows;
-    AppInfoMonitor m_appInfoMonitor;
-    std::optional<DesktopEntryIndex> m_index;
+    DesktopEntryCatalogue m_catalogue;
     // Which application was last reported in front, so that switching between windows of
     // one application, or the moment of no active window in between, reports nothing.
     QString m_frontKey;

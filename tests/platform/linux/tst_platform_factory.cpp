@@ -42,18 +42,34 @@ private Q_SLOTS:
         qputenv("QUILBY_PLATFORM", forced);
         qputenv("XDG_SESSION_TYPE", sessionType);
         qputenv("DISPLAY", display);
-        const std::unique_ptr<Platform> platform = createPlatform();
+        const std::unique_ptr<DesktopBackend> platform = createPlatform();
         qputenv("DISPLAY", savedDisplay);
         qunsetenv("QUILBY_PLATFORM");
         qunsetenv("XDG_SESSION_TYPE");
 
         QCOMPARE(qobject_cast<X11Platform*>(platform.get()) != nullptr, x11);
         QCOMPARE(qobject_cast<NullPlatform*>(platform.get()) != nullptr, !x11);
+        QCOMPARE(platform->name(), x11 ? u"x11"_s : u"none"_s);
+        QCOMPARE(platform->sensingUnavailableReason().isEmpty(), x11);
+    }
+
+    void anUnknownOverrideIsAnError()
+    {
+        qputenv("QUILBY_PLATFORM", "kwin-ish");
+        QString error;
+        const std::unique_ptr<DesktopBackend> platform = createPlatform(nullptr, &error);
+        qunsetenv("QUILBY_PLATFORM");
+        QVERIFY(!platform);
+        QVERIFY2(error.contains(u"kwin-ish"_s) && error.contains(u"x11, wlroots or null"_s), qPrintable(error));
     }
 
     void nullPlatformAnswersNothing()
     {
-        NullPlatform platform;
+        NullPlatform platform(u"Quilby cannot see which app is in front on Mir (Wayland)."_s);
+        QCOMPARE(platform.name(), u"none"_s);
+        QVERIFY(platform.sensingUnavailableReason().contains(u"Mir (Wayland)"_s));
+        // The setup window's desktop row says it, not granted.
+        QCOMPARE(platform.permissionWording().windowTitles.subtitle, platform.sensingUnavailableReason());
         QVERIFY(!platform.activateRunningApplication(u"org.example.App"_s));
         QVERIFY(!platform.hideRunningApplication(u"org.example.App"_s));
         QVERIFY(!platform.quitRunningApplication(u"org.example.App"_s));

@@ -3,16 +3,17 @@
 class QRegion;
 class QWindow;
 
-// What our floating windows need from the window system beyond what Qt offers. The shell
-// supplies the desktop's own answers; a view given none assumes the plainest desktop (no
-// compositor, no blur) and shapes its windows with masks.
+// What Quilby's own windows need from the desktop beyond what Qt offers: the other half of
+// a desktop backend, beside core's Platform (which acts on other applications). The views
+// and the shell use it; each backend implements it. A view given none assumes the plainest
+// desktop (no compositor, no blur) and shapes its windows with masks.
 class WindowSystemHints
 {
 public:
     virtual ~WindowSystemHints() = default;
 
     // Whether a compositing manager blends translucent windows with what lies beneath.
-    [[nodiscard]] virtual bool isCompositing() const = 0;
+    [[nodiscard]] virtual bool isCompositing() = 0;
     // Asks the desktop to blur what lies behind region of window, where it can.
     virtual void setBlurBehind(QWindow& window, const QRegion& region) = 0;
     // Asks the window manager to keep window on every desktop and out of taskbars,

@@ -1,0 +1,55 @@
+#include "DesktopEntryCatalogue.h"
+
+using namespace Qt::StringLiterals;
+
+DesktopEntryCatalogue::DesktopEntryCatalogue()
+{
+    QObject::connect(&m_monitor, &AppInfoMonitor::changed, &m_monitor, [this] { m_index.reset(); });
+}
+
+const DesktopEntryIndex& DesktopEntryCatalogue::index()
+{
+    if (!m_index)
+        m_index = DesktopEntryIndex::load();
+    return *m_index;
+}
+
+std::optional<QString> DesktopEntryCatalogue::location(const QString& bundleID)
+{
+    const DesktopEntryIndex::Entry* entry = index().find(bundleID);
+    if (!entry)
+        return std::nullopt;
+    return entry->path;
+}
+
+QList<InstalledAppOption> DesktopEntryCatalogue::installedApplications()
+{
+    m_index = DesktopEntryIndex::load();
+    QList<InstalledAppOption> options;
+    for (const DesktopEntryIndex::Entry& entry : m_index->entries()) {
+        if (entry.shown)
+            options.append(InstalledAppOption{entry.id, entry.name, entry.path});
+    }
+    return options;
+}
+
+QSet<QString> DesktopEntryCatalogue::companionBundleIDs()
+{
+    return {u"org.gnome.Terminal"_s,
+            u"org.gnome.Console"_s,
+            u"org.kde.konsole"_s,
+            u"com.mitchellh.ghostty"_s,
+            u"dev.warp.Warp"_s,
+            u"kitty"_s,
+            u"Alacritty"_s,
+            u"org.wezfurlong.wezterm"_s,
+            u"debian-xterm"_s,
+            u"debian-uxterm"_s,
+            u"xterm"_s,
+            u"XTerm"_s,
+            u"UXTerm"_s,
+            u"code"_s,
+            u"Code"_s,
+            u"cursor"_s,
+            u"Cursor"_s};
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include "AppIcon.h"
+#include "AppInfoMonitor.h"
+#include "DesktopEntryIndex.h"
+#include "InstalledAppOption.h"
+
+// The installed applications of every Linux desktop backend: the desktop entries, read once
+// and again after the folders change, and what the platform operations ask of them.
+class DesktopEntryCatalogue final
+{
+public:
+    DesktopEntryCatalogue();
+    Q_DISABLE_COPY_MOVE(DesktopEntryCatalogue)
+
+    // The entries as last read; the folders are read on first use and after a change.
+    [[nodiscard]] const DesktopEntryIndex& index();
+    [[nodiscard]] std::optional<QString> location(const QString& bundleID);
+    // Reads the folders afresh; matching windows uses the same picture from then on.
+    [[nodiscard]] QList<InstalledAppOption> installedApplications();
+
+    // The desktop-file IDs of the terminals and editors an AI coding tool runs in, and the
+    // window classes they go by where no entry is installed.
+    [[nodiscard]] static QSet<QString> companionBundleIDs();
+
+private:
+    AppInfoMonitor m_monitor;
+    std::optional<DesktopEntryIndex> m_index;
+};

@@ -1,0 +1,140 @@
+#include <QTest>
+
+#include "PlatformChoice.h"
+
+using namespace Qt::StringLiterals;
+using PlatformChoice::Backend;
+
+Q_DECLARE_METATYPE(PlatformChoice::Backend)
+
+namespace {
+
+const QSet<QString> wlrootsGlobals{u"wl_seat"_s, u"zwlr_layer_shell_v1"_s, u"zwlr_foreign_toplevel_manager_v1"_s};
+const QSet<QString> plainGlobals{u"wl_seat"_s, u"wl_compositor"_s, u"xdg_wm_base"_s};
+
+} // namespace
+
+class TestPlatformChoice final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void choosesByWhatTheSessionOffers_data()
+    {
+        QTest::addColumn<QString>("forced");
+        QTest::addColumn<QString>("sessionType");
+        QTest::addColumn<QString>("x11Display");
+        QTest::addColumn<bool>("x11Answers");
+        QTest::addColumn<QString>("waylandDisplay");
+        QTest::addColumn<QSet<QString>>("globals");
+        QTest::addColumn<Backend>("backend");
+        // A piece of the reason (for none) or of the error; empty: neither.
+        QTest::addColumn<QString>("says");
+
+        const QSet<QString> noGlobals;
+        QTest::newRow("x11 session") << u""_s << u"x11"_s << u":0"_s << true << u""_s << noGlobals << Backend::x11
+                                     << u""_s;
+        QTest::newRow("console session with a display")
+            << u""_s << u"tty"_s << u":0"_s << true << u""_s << noGlobals << Backend::x11 << u""_s;
+        QTest::newRow("x11 display that does not answer")
+            << u""_s << u"x11"_s << u":42"_s << false << u""_s << noGlobals << Backend::none << u":42"_s;
+        QTest::newRow("no display at all")
+            << u""_s << u""_s << u""_s << false << u""_s << noGlobals << Backend::none << u"cannot see"_s;
+        QTest::newRow("sway") << u""_s << u"wayland"_s << u":1"_s << true << u"wayland-1"_s << wlrootsGlobals
+                              << Backend::wlroots << u""_s;
+        QTest::newRow("wayland display without a session type")
+            << u""_s << u""_s << u""_s << false << u"wayland-1"_s << wlrootsGlobals << Backend::wlroots << u""_s;
+        QTest::newRow("compositor without a window list: not Xwayland, but none")
+            << u""_s << u"wayland"_s << u":1"_s << true << u"wayland-0"_s << plainGlobals << Backend::none
+            << u"GNOME (Wayland)"_s;
+        QTest::newRow("compositor that does not answer")
+            << u""_s << u"wayland"_s << u""_s << false << u"wayland-9"_s << noGlobals << Backend::none
+            << u"cannot see"_s;
+        QTest::newRow("x11 session type wins over a nested compositor")
+            << u""_s << u"x11"_s << u":0"_s << true << u"wayland-1"_s << wlrootsGlobals << Backend::x11 << u""_s;
+        QTest::newRow("forced x11 on wayland") << u"x11"_s << u"wayland"_s << u":1"_s << true << u"wayland-1"_s
+                                               << wlrootsGlobals << Backend::x11 << u""_s;
+        QTest::newRow("forced wlroots without the global")
+            << u"wlroots"_s << u"wayland"_s << u""_s << false << u"wayland-0"_s << plainGlobals << Backend::none
+            << u"cannot see"_s;
+        QTest::newRow("forced wlroots in an x11 session with a compositor")
+            << u"wlroots"_s << u"x11"_s << u":0"_s << true << u"wayland-1"_s << wlrootsGlobals << Backend::wlroots
+            << u""_s;
+        QTest::newRow("forced null") << u"null"_s << u"x11"_s << u":0"_s << true << u""_s << noGlobals
+                                     << Backend::none << u"QUILBY_PLATFORM=null"_s;
+        QTest::newRow("unknown override") << u"mir"_s << u"x11"_s << u":0"_s << true << u""_s << noGlobals
+                                          << Backend::none << u"QUILBY_PLATFORM=mir is not"_s;
+        QTest::newRow("override in capitals is unknown too")
+            << u"X11"_s << u"x11"_s << u":0"_s << true << u""_s << noGlobals << Backend::none << u"use x11"_s;
+    }
+
+    void choosesByWhatTheSessionOffers()
+    {
+        QFETCH(QString, forced);
+        QFETCH(QString, sessionType);
+        QFETCH(QString, x11Display);
+        QFETCH(bool, x11Answers);
+        QFETCH(QString, waylandDisplay);
+        QFETCH(QSet<QString>, globals);
+        QFETCH(Backend, backend);
+        QFETCH(QString, says);
+
+        PlatformChoice::Session session;
+        session.forced = forced;
+        session.sessionType = sessionType;
+        session.currentDesktop = u"GNOME"_s;
+        session.x11Display = x11Display;
+        session.waylandDisplay = waylandDisplay;
+        int x11Asked = 0;
+        int waylandAsked = 0;
+        session.x11Answers = [&] {
+            ++x11Asked;
+            return x11Answers;
+        };
+        session.waylandGlobals = [&] {
+            ++waylandAsked;
+            return globals;
+        };
+
+        const PlatformChoice::Outcome outcome = PlatformChoice::choose(session);
+        QCOMPARE(outcome.backend, backend);
+        const bool isError = !QStringList{u""_s, u"x11"_s, u"wlroots"_s, u"null"_s}.contains(forced);
+        QCOMPARE(outcome.error.isEmpty(), !isError);
+        if (isError)
+            QVERIFY2(outcome.error.contains(says), qPrintable(outcome.error));
+        else if (backend == Backend::none)
+            QVERIFY2(outcome.reason.contains(says), qPrintable(outcome.reason));
+        else
+            QVERIFY(outcome.reason.isEmpty());
+        // Each display is asked at most once, and only the one the choice is about.
+        QVERIFY(x11Asked <= 1 && waylandAsked <= 1);
+        QVERIFY(x11Asked + waylandAsked <= 1);
+    }
+
+    void namesTheDesktop_data()
+    {
+        QTest::addColumn<QString>("currentDesktop");
+        QTest::addColumn<QString>("waylandDisplay");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("wayland") << u"GNOME"_s << u"wayland-0"_s << u"GNOME (Wayland)"_s;
+        QTest::newRow("first of a list") << u"ubuntu:GNOME"_s << u"wayland-0"_s << u"ubuntu (Wayland)"_s;
+        QTest::newRow("x11") << u"XFCE"_s << u""_s << u"XFCE"_s;
+        QTest::newRow("unnamed wayland") << u""_s << u"wayland-0"_s << u"this Wayland desktop"_s;
+        QTest::newRow("unnamed") << u""_s << u""_s << u"this desktop"_s;
+        QTest::newRow("overlong name is cut") << QString(500, u'K') << u""_s << QString(40, u'K');
+    }
+
+    void namesTheDesktop()
+    {
+        QFETCH(QString, currentDesktop);
+        QFETCH(QString, waylandDisplay);
+        QFETCH(QString, name);
+        PlatformChoice::Session session;
+        session.currentDesktop = currentDesktop;
+        session.waylandDisplay = waylandDisplay;
+        QCOMPARE(PlatformChoice::desktopName(session), name);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlatformChoice)
+#include "tst_platform_choice.moc"
