@@ -1,13 +1,14 @@
-# quilby_add_test(<name> LABEL <unit|gui|x11|e2e> SOURCES <files...> [LIBRARIES <targets...>] [TIMEOUT <s>])
+# quilby_add_test(<name> LABEL <unit|gui|x11|e2e|wayland> SOURCES <files...> [LIBRARIES <targets...>] [TIMEOUT <s>])
 #
 # Adds the test executable tst_<name> and registers it with CTest. Every test runs with a
 # UTF-8 locale; gui tests render on the offscreen platform; x11 and e2e tests need the
 # Xvfb + openbox display that scripts/test provides and share it one at a time, since
-# they move the focus of the same window manager.
+# they move the focus of the same window manager. wayland tests start a compositor of
+# their own and run one at a time, so two compositors never compete for the two cores.
 function(quilby_add_test name)
     cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
-    if(NOT ARG_LABEL MATCHES "^(unit|gui|x11|e2e)$")
-        message(FATAL_ERROR "quilby_add_test(${name}): LABEL must be unit, gui, x11 or e2e")
+    if(NOT ARG_LABEL MATCHES "^(unit|gui|x11|e2e|wayland)$")
+        message(FATAL_ERROR "quilby_add_test(${name}): LABEL must be unit, gui, x11, e2e or wayland")
     endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
@@ -22,6 +23,8 @@ function(quilby_add_test name)
     elseif(ARG_LABEL STREQUAL "x11" OR ARG_LABEL STREQUAL "e2e")
         list(APPEND env "QT_QPA_PLATFORM=xcb")
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x11-display)
+    elseif(ARG_LABEL STREQUAL "wayland")
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wayland-compositor)
     endif()
     set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()

@@ -91,8 +91,9 @@ int runQuilby(QApplication& app)
     QSettings settings(u"quilby"_s, u"quilby"_s);
     QNetworkAccessManager network;
     const UpdateFeed feed;
-    delegate = std::make_unique<AppDelegate>(AppDelegate::Services{
-        scheduler, *platform, *platform, settings, network, feed, BridgeProtocol::socketPath(), BrowserBridgeFiles::locate()});
+    delegate = std::make_unique<AppDelegate>(AppDelegate::Services{scheduler, *platform, *platform, settings, network,
+                                                                   feed, BridgeProtocol::socketPath(),
+                                                                   BrowserBridgeFiles::locate()});
     QObject::connect(&instance, &SingleInstance::showRequested, delegate.get(),
                      &AppDelegate::applicationShouldHandleReopen);
     delegate->applicationDidFinishLaunching();

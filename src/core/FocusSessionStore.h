@@ -83,7 +83,10 @@ public:
 
     [[nodiscard]] static QStringList defaultBlockedDomains();
     // The island's subtitle while locked in on a desktop that hides which app is in front.
-    [[nodiscard]] static QString appSwitchesUnseenSubtitle() { return QStringLiteral("App switches cannot be seen here"); }
+    [[nodiscard]] static QString appSwitchesUnseenSubtitle()
+    {
+        return QStringLiteral("App switches cannot be seen here");
+    }
 
     // Applications whose activation never asks for a reason, and the terminals and
     // editors allowed alongside an AI coding tool when claudeCodeEnabled is on. Each is

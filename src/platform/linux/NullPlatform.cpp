@@ -5,8 +5,7 @@ using namespace Qt::StringLiterals;
 NullPlatform::NullPlatform(QString reason, QObject* parent)
     : DesktopBackend(parent),
       m_reason(reason.isEmpty() ? u"Quilby cannot see which app is in front on this desktop."_s : std::move(reason))
-{
-}
+{}
 
 PermissionWording NullPlatform::permissionWording() const
 {

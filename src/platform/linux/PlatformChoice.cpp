@@ -23,8 +23,8 @@ Outcome tryX11(const Session& session)
         return none(cannotSee(session));
     if (session.x11Answers && session.x11Answers())
         return Outcome{Backend::x11, {}, {}};
-    return none(u"Quilby cannot reach the X11 display %1, so it cannot see which app is in front."_s.arg(
-        session.x11Display));
+    return none(
+        u"Quilby cannot reach the X11 display %1, so it cannot see which app is in front."_s.arg(session.x11Display));
 }
 
 Outcome tryWlroots(const Session& session)
@@ -56,14 +56,15 @@ Outcome choose(const Session& session)
     if (session.forced == u"wlroots"_s)
         return tryWlroots(session);
     if (!session.forced.isEmpty()) {
-        return Outcome{Backend::none, {},
+        return Outcome{Backend::none,
+                       {},
                        u"QUILBY_PLATFORM=%1 is not a desktop Quilby knows; use x11, wlroots or null."_s.arg(
                            session.forced.left(40))};
     }
     // A Wayland session says so; its X11 display, if any, is Xwayland, which shows only the
     // few programs that run on it.
-    const bool wayland = session.sessionType == u"wayland"_s ||
-                         (!session.waylandDisplay.isEmpty() && session.sessionType != u"x11"_s);
+    const bool wayland =
+        session.sessionType == u"wayland"_s || (!session.waylandDisplay.isEmpty() && session.sessionType != u"x11"_s);
     return wayland ? tryWlroots(session) : tryX11(session);
 }
 

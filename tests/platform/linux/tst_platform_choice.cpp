@@ -47,21 +47,20 @@ private Q_SLOTS:
         QTest::newRow("compositor without a window list: not Xwayland, but none")
             << u""_s << u"wayland"_s << u":1"_s << true << u"wayland-0"_s << plainGlobals << Backend::none
             << u"GNOME (Wayland)"_s;
-        QTest::newRow("compositor that does not answer")
-            << u""_s << u"wayland"_s << u""_s << false << u"wayland-9"_s << noGlobals << Backend::none
-            << u"cannot see"_s;
+        QTest::newRow("compositor that does not answer") << u""_s << u"wayland"_s << u""_s << false << u"wayland-9"_s
+                                                         << noGlobals << Backend::none << u"cannot see"_s;
         QTest::newRow("x11 session type wins over a nested compositor")
             << u""_s << u"x11"_s << u":0"_s << true << u"wayland-1"_s << wlrootsGlobals << Backend::x11 << u""_s;
-        QTest::newRow("forced x11 on wayland") << u"x11"_s << u"wayland"_s << u":1"_s << true << u"wayland-1"_s
-                                               << wlrootsGlobals << Backend::x11 << u""_s;
+        QTest::newRow("forced x11 on wayland")
+            << u"x11"_s << u"wayland"_s << u":1"_s << true << u"wayland-1"_s << wlrootsGlobals << Backend::x11 << u""_s;
         QTest::newRow("forced wlroots without the global")
             << u"wlroots"_s << u"wayland"_s << u""_s << false << u"wayland-0"_s << plainGlobals << Backend::none
             << u"cannot see"_s;
         QTest::newRow("forced wlroots in an x11 session with a compositor")
             << u"wlroots"_s << u"x11"_s << u":0"_s << true << u"wayland-1"_s << wlrootsGlobals << Backend::wlroots
             << u""_s;
-        QTest::newRow("forced null") << u"null"_s << u"x11"_s << u":0"_s << true << u""_s << noGlobals
-                                     << Backend::none << u"QUILBY_PLATFORM=null"_s;
+        QTest::newRow("forced null") << u"null"_s << u"x11"_s << u":0"_s << true << u""_s << noGlobals << Backend::none
+                                     << u"QUILBY_PLATFORM=null"_s;
         QTest::newRow("unknown override") << u"mir"_s << u"x11"_s << u":0"_s << true << u""_s << noGlobals
                                           << Backend::none << u"QUILBY_PLATFORM=mir is not"_s;
         QTest::newRow("override in capitals is unknown too")

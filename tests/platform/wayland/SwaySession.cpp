@@ -50,17 +50,20 @@ SwaySession::SwaySession()
             m_failure = u"no user nobody to run sway as"_s;
             return;
         }
-        QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFileDevice::ExeOther |
-                                                QFileDevice::ReadOther);
+        QFile::setPermissions(m_dir.path(),
+                              QFile::permissions(m_dir.path()) | QFileDevice::ExeOther | QFileDevice::ReadOther);
         if (chown(QFile::encodeName(m_runtimeDir).constData(), nobody->pw_uid, nobody->pw_gid) != 0) {
             m_failure = u"cannot hand the runtime folder to nobody"_s;
             return;
         }
-        arguments = QStringList{u"--reuid"_s,       QString::number(nobody->pw_uid),
-                                u"--regid"_s,       QString::number(nobody->pw_gid),
-                                u"--clear-groups"_s, u"--"_s,
-                                program}
-                    + arguments;
+        arguments = QStringList{u"--reuid"_s,
+                                QString::number(nobody->pw_uid),
+                                u"--regid"_s,
+                                QString::number(nobody->pw_gid),
+                                u"--clear-groups"_s,
+                                u"--"_s,
+                                program} +
+                    arguments;
         program = u"setpriv"_s;
     }
 

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
-#include <wayland-client.h>
-
 #include <QWindow>
 
 #include "BoundedText.h"
 #include "ProductInfo.h"
 #include "WaylandConnection.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
+#include <wayland-client.h>
 
 using namespace Qt::StringLiterals;
 
@@ -101,7 +100,13 @@ WlrootsPlatform::WlrootsPlatform(std::unique_ptr<WaylandConnection> connection, 
         zwlr_foreign_toplevel_manager_v1_add_listener(m_manager, &listener, this);
     }
     connect(m_connection.get(), &WaylandConnection::eventsHandled, this, &WlrootsPlatform::announceFront);
-    connect(m_connection.get(), &WaylandConnection::lost, this, &WlrootsPlatform::desktopLost);
+    connect(m_connection.get(), &WaylandConnection::lost, this, [this] {
+        // The windows went with the compositor; none is left to act on.
+        for (const std::unique_ptr<Toplevel>& toplevel : m_toplevels)
+            zwlr_foreign_toplevel_handle_v1_destroy(toplevel->handle);
+        m_toplevels.clear();
+        Q_EMIT desktopLost();
+    });
     // The windows that are open already, and which of them is in front.
     m_connection->roundtrip();
     m_connection->roundtrip();
