@@ -12,10 +12,11 @@ using namespace Qt::StringLiterals;
 BrowserBridgeFiles BrowserBridgeFiles::locate()
 {
     const QDir binaries(QCoreApplication::applicationDirPath());
-    if (QFileInfo::exists(binaries.filePath(u"quilby-browser-host"_s))) {
-        const QString shared = binaries.absoluteFilePath(u"../share/quilby/browser"_s);
-        return {binaries.filePath(u"quilby-browser-host"_s), QDir::cleanPath(shared + u"/extension-chromium"_s),
-                QDir::cleanPath(shared + u"/extension-firefox"_s)};
+    const QString host = QDir::cleanPath(binaries.absoluteFilePath(QStringLiteral(QUILBY_INSTALLED_BROWSER_HOST)));
+    if (QFileInfo::exists(host)) {
+        const QString shared =
+            QDir::cleanPath(binaries.absoluteFilePath(QStringLiteral(QUILBY_INSTALLED_BROWSER_FILES)));
+        return {host, shared + u"/extension-chromium"_s, shared + u"/extension-firefox"_s};
     }
     return {QStringLiteral(QUILBY_BUILD_BROWSER_HOST), QStringLiteral(QUILBY_BUILD_CHROMIUM_EXTENSION),
             QStringLiteral(QUILBY_BUILD_FIREFOX_EXTENSION)};

@@ -15,8 +15,8 @@ struct BrowserBridgeFiles
     QString chromiumExtension;
     QString firefoxExtension;
 
-    // Installed, the host sits beside quilby and the extension under share/quilby; in the
-    // build tree, where the build put them.
+    // Installed, the host is in libexec/quilby and the extension in share/quilby/browser
+    // of quilby's own prefix; run from the build tree, where the build put them.
     [[nodiscard]] static BrowserBridgeFiles locate();
 };
 

@@ -1,12 +1,17 @@
 // Quilby as a whole on a real X server with openbox: the shell built by AppDelegate with
 // the real Linux platform, real windows of two other applications, and a detour from
-// locking in to checking the sticky note off.
+// locking in to checking the sticky note off. The quilby program itself is the build's,
+// or the one QUILBY_E2E_PROGRAM names (an installed /usr/bin/quilby).
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -48,6 +53,11 @@ template<typename Widget> Widget* visibleTopLevel()
     return nullptr;
 }
 
+QString program()
+{
+    return qEnvironmentVariable("QUILBY_E2E_PROGRAM", QStringLiteral(QUILBY_EXECUTABLE));
+}
+
 QByteArray entry(const QByteArray& name, const QByteArray& windowClass)
 {
     return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=true\nStartupWMClass=" + windowClass + "\n";
@@ -81,6 +91,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        QVERIFY2(QFileInfo(program()).isExecutable(), qPrintable(program()));
+        qInfo("The quilby program under test: %s", qPrintable(program()));
         m_sandbox.writeEntry(m_sandbox.userApplications(), u"primary.desktop"_s, entry("Writer", "PrimaryClass"));
         m_sandbox.writeEntry(m_sandbox.userApplications(), u"detour.desktop"_s, entry("Detour", "DetourClass"));
         m_platform = createPlatform();
@@ -178,6 +190,38 @@ private Q_SLOTS:
         m_delegate->setupWindowController()->window()->close();
     }
 
+    void theProgramInstallsTheBridgeFromItsOwnFolders()
+    {
+        QProcess install;
+        install.start(program(), {u"--install-browser-bridge"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(install.state() == QProcess::NotRunning, waitMs);
+        const QString told = QString::fromUtf8(install.readAllStandardOutput());
+        QVERIFY2(install.exitCode() == 0, qPrintable(told + QString::fromUtf8(install.readAllStandardError())));
+
+        // The manifest names a host that is there to start.
+        QFile manifest(m_sandbox.path() + u"/home/.mozilla/native-messaging-hosts/app.quilby.browser_bridge.json"_s);
+        QVERIFY(manifest.open(QIODevice::ReadOnly));
+        const QString host = QJsonDocument::fromJson(manifest.readAll()).object().value("path"_L1).toString();
+        QVERIFY2(QFileInfo(host).isAbsolute() && QFileInfo(host).isExecutable(), qPrintable(host));
+
+        // Each extension the user is told to load is there, with its manifest.
+        QStringList extensions;
+        const QRegularExpression pick(u"pick (/\\S+?)(/manifest\\.json)?$"_s, QRegularExpression::MultilineOption);
+        for (const QRegularExpressionMatch& match : pick.globalMatch(told))
+            extensions << match.captured(1);
+        QCOMPARE(extensions.size(), 2);
+        for (const QString& folder : extensions)
+            QVERIFY2(QFile::exists(folder + u"/manifest.json"_s) && QFile::exists(folder + u"/background.js"_s),
+                     qPrintable(folder));
+
+        // An installed quilby uses what was installed beside it, never the build tree
+        // it came from; a built one uses the build's.
+        const QString buildTree = QStringLiteral(QUILBY_BUILD_TREE) + u'/';
+        const bool built = program().startsWith(buildTree);
+        for (const QString& path : QStringList{host} + extensions)
+            QVERIFY2(path.startsWith(buildTree) == built, qPrintable(path));
+    }
+
     void aSecondLaunchAndStatusReachTheRunningQuilby()
     {
         SingleInstance running([this] { return sessionStatusJson(m_delegate->store(), m_platform->name()); });
@@ -187,7 +231,7 @@ private Q_SLOTS:
         m_delegate->popover()->hide();
 
         QProcess status;
-        status.start(QStringLiteral(QUILBY_EXECUTABLE), {u"status"_s});
+        status.start(program(), {u"status"_s});
         QTRY_VERIFY_WITH_TIMEOUT(status.state() == QProcess::NotRunning, waitMs);
         QCOMPARE(status.exitCode(), 0);
         const QByteArray line = status.readAllStandardOutput();
@@ -196,7 +240,7 @@ private Q_SLOTS:
                  line);
 
         QProcess second;
-        second.start(QStringLiteral(QUILBY_EXECUTABLE), {});
+        second.start(program(), {});
         QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, waitMs);
         QCOMPARE(second.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(m_delegate->popover()->isVisible(), waitMs);
@@ -208,7 +252,7 @@ private Q_SLOTS:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"XDG_RUNTIME_DIR"_s, m_sandbox.path() + u"/elsewhere"_s);
         status.setProcessEnvironment(environment);
-        status.start(QStringLiteral(QUILBY_EXECUTABLE), {u"status"_s});
+        status.start(program(), {u"status"_s});
         QTRY_VERIFY_WITH_TIMEOUT(status.state() == QProcess::NotRunning, waitMs);
         QCOMPARE(status.exitCode(), 1);
         QCOMPARE(status.readAllStandardError().trimmed(), QByteArray("quilby: Quilby is not running."));

@@ -22,6 +22,8 @@ QString manifestPath(const ManifestFolder& folder)
     return folder.path + u'/' + BridgeProtocol::hostName + u".json"_s;
 }
 
+} // namespace
+
 QByteArray manifest(const QString& hostPath, bool firefox)
 {
     QJsonObject object{
@@ -37,8 +39,6 @@ QByteArray manifest(const QString& hostPath, bool firefox)
                       QJsonArray{QString(u"chrome-extension://"_s + BridgeProtocol::chromiumExtensionID + u'/')});
     return QJsonDocument(object).toJson();
 }
-
-} // namespace
 
 QList<ManifestFolder> manifestFolders()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,10 @@ struct Result
 
 // Where each browser looks for this user's native-messaging hosts.
 [[nodiscard]] QList<ManifestFolder> manifestFolders();
+
+// The manifest that lets a browser family start the host at hostPath for our extension
+// only: Firefox names the add-on, the Chromium family the extension's origin.
+[[nodiscard]] QByteArray manifest(const QString& hostPath, bool firefox);
 
 // Writes a manifest naming hostPath into every browser's folder, creating the folders.
 // hostPath must be the absolute path of the host program.
