@@ -4,8 +4,9 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 #include <QStringDecoder>
+
+#include "RuntimeFolder.h"
 
 using namespace Qt::StringLiterals;
 
@@ -102,7 +103,7 @@ bool isAllowedCaller(const QStringList& arguments)
 
 QString socketFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + u"/quilby"_s;
+    return RuntimeFolder::locate().path;
 }
 
 QString socketPath()

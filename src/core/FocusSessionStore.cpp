@@ -251,9 +251,20 @@ void FocusSessionStore::hideSessionPanels()
     call(m_onApprovalPanelVisibilityChanged, false);
 }
 
+void FocusSessionStore::finishSession(bool completed)
+{
+    if (!m_sessionActive || m_secondsElapsed <= 0)
+        return;
+    Q_EMIT sessionFinished(FinishedSession{m_sessionSerial, m_goal, m_primaryAppName, m_primaryAppBundleID,
+                                           m_targetDurationMinutes, m_secondsElapsed, m_distractionAlerts, completed});
+}
+
 void FocusSessionStore::startSession()
 {
+    // Starting again while a session runs ends that one first.
+    finishSession(false);
     setSessionActive(true);
+    Q_EMIT sessionStarted(++m_sessionSerial);
     setSecondsElapsed(0);
     setDistractionAlerts(0);
     setUnstickMessage({});
@@ -306,6 +317,7 @@ void FocusSessionStore::endSessionWithRecap(bool completedTimer)
     const qint64 alerts = m_distractionAlerts;
     const QString summary = eventsSummary();
     const AIBackend backend = m_aiBackend;
+    finishSession(completedTimer);
 
     m_sessionTimer.cancel();
     setSessionActive(false);
@@ -340,10 +352,12 @@ void FocusSessionStore::openRecap(const QString& goal, const QString& elapsed, q
     call(m_onRecapVisibilityChanged, true);
     // The text lands even if the panel was closed or a new session started meanwhile;
     // of two recaps in flight, the later answer stays.
-    m_aiJudge->generateSessionRecap(backend, goal, elapsed, alerts, summary, this, [this](const QString& text) {
-        setRecapText(text);
-        setGeneratingRecap(false);
-    });
+    m_aiJudge->generateSessionRecap(backend, goal, elapsed, alerts, summary, this,
+                                    [this, serial = m_sessionSerial](const QString& text) {
+                                        setRecapText(text);
+                                        setGeneratingRecap(false);
+                                        Q_EMIT recapWritten(serial, text);
+                                    });
 }
 
 QString FocusSessionStore::eventsSummary() const
@@ -356,6 +370,7 @@ QString FocusSessionStore::eventsSummary() const
 
 void FocusSessionStore::resetSession()
 {
+    finishSession(false);
     m_sessionTimer.cancel();
     setSessionActive(false);
     setSecondsElapsed(0);
@@ -484,6 +499,8 @@ void FocusSessionStore::requestAppApproval(const QString& appName, const QString
 
 void FocusSessionStore::cancelAppApproval()
 {
+    if (m_pendingAppName)
+        Q_EMIT guardrailDecided({*m_pendingAppName, {}, GuardrailDecision::Verdict::declined, u"You"_s});
     const QString name = m_pendingAppName.value_or(u"app"_s);
     setPendingAppName(std::nullopt);
     setPendingAppBundleID(std::nullopt);
@@ -511,7 +528,11 @@ void FocusSessionStore::submitAppApproval(const QString& reason)
 
     // The verdict is applied whenever it arrives, even after the session ended.
     m_aiJudge->evaluateAppReason(m_aiBackend, m_goal, appName, trimmed, this,
-                                 [this, appName, bundleID, trimmed](const AIVerdict& verdict) {
+                                 [this, appName, bundleID, trimmed, backend = m_aiBackend](const AIVerdict& verdict) {
+                                     Q_EMIT guardrailDecided({appName, trimmed,
+                                                              verdict.approved ? GuardrailDecision::Verdict::approved
+                                                                               : GuardrailDecision::Verdict::denied,
+                                                              shortName(backend)});
                                      applyAppVerdict(verdict, appName, bundleID, trimmed);
                                  });
 }
@@ -612,6 +633,7 @@ void FocusSessionStore::handleBrowserTabUpdate(const QString& url, const QString
             requestTabVerification(url, title);
             return;
         }
+        Q_EMIT guardrailDecided({url, {}, GuardrailDecision::Verdict::blocked, u"Blocked domains"_s});
         const QString source = hostOf(url).value_or(url);
         triggerDistractionAlert(source, title.isEmpty() ? source : title);
         return;
@@ -633,7 +655,12 @@ void FocusSessionStore::requestTabVerification(const QString& url, const QString
     applyQuilbyState(QuilbyState::thinking, false);
 
     m_aiJudge->evaluateBrowserTab(
-        m_aiBackend, m_goal, m_tempReason, url, title, this, [this, url, title](const AIVerdict& verdict) {
+        m_aiBackend, m_goal, m_tempReason, url, title, this,
+        [this, url, title, reason = m_tempReason, backend = m_aiBackend](const AIVerdict& verdict) {
+            Q_EMIT guardrailDecided(
+                {url, reason,
+                 verdict.approved ? GuardrailDecision::Verdict::approved : GuardrailDecision::Verdict::denied,
+                 shortName(backend)});
             if (verdict.approved) {
                 setIslandTitle(u"On-task tab verified"_s);
                 setIslandSubtitle(verdict.feedback.isEmpty() ? title : verdict.feedback);

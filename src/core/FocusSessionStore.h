@@ -14,6 +14,8 @@
 #include "AIBackend.h"
 #include "AIJudge.h"
 #include "AppIcon.h"
+#include "FinishedSession.h"
+#include "GuardrailDecision.h"
 #include "GuardrailEvent.h"
 #include "InstalledAppOption.h"
 #include "ObservableProperty.h"
@@ -147,9 +149,20 @@ public:
     void selectCustomPrimaryAppName(const QString& name);
     [[nodiscard]] AppIcon appIcon(const QString& bundleID, const QString& path = {}) const;
 
+Q_SIGNALS:
+    // What the history keeps. A session counts from its start; it has run once its clock
+    // ticked, and then ends exactly once: completed, stopped, reset or restarted.
+    void sessionStarted(quint64 serial);
+    void sessionFinished(const FinishedSession& session);
+    // The recap of the session serial, whenever its text arrives.
+    void recapWritten(quint64 serial, const QString& text);
+    void guardrailDecided(const GuardrailDecision& decision);
+
 private:
     void restoreIdleIslandText();
     [[nodiscard]] QString lockedInSubtitle() const;
+    // Reports the running session as ended, if its clock ever ticked.
+    void finishSession(bool completed);
     void tickSessionTimer();
     void endTemporaryPass();
     void hideSessionPanels();
@@ -168,6 +181,7 @@ private:
     const QSet<QString> m_claudeCodeCompanionBundleIDs;
     const QSet<QString> m_systemIgnoredBundleIDs;
     QCollator m_collator;
+    quint64 m_sessionSerial = 0;
 
     TaskHandle m_sessionTimer;
     TaskHandle m_stateResetTask;

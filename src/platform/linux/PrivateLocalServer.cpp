@@ -3,17 +3,26 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QSocketNotifier>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
+
+// After running out of descriptors, the server looks again this often, then less often.
+constexpr auto firstRetry = 100ms;
+constexpr auto longestRetry = 2s;
 
 QString systemError(const QString& what, int error)
 {
@@ -45,15 +54,35 @@ bool makePrivateFolder(const QString& path, QString* error)
     return true;
 }
 
+// Errors of accept() that say the process or the system is out of something for now;
+// the connection waits in the queue until there is room again.
+bool isShortage(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
+// Errors of accept() that concern only the one connection, already gone.
+bool isPeerGone(int error)
+{
+    return error == ECONNABORTED || error == EPROTO || error == EPERM || error == EINTR;
+}
+
 } // namespace
 
-PrivateLocalServer::PrivateLocalServer(QObject* parent) : QObject(parent)
+PrivateLocalServer::PrivateLocalServer(QObject* parent) : QObject(parent), m_retry(new QTimer(this))
 {
-    connect(&m_server, &QLocalServer::newConnection, this, &PrivateLocalServer::accept);
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this, &PrivateLocalServer::retry);
+}
+
+PrivateLocalServer::~PrivateLocalServer()
+{
+    close();
 }
 
 bool PrivateLocalServer::listen(const QString& socketPath)
 {
+    close();
     if (!makePrivateFolder(QFileInfo(socketPath).absolutePath(), &m_errorString))
         return false;
     // Listening replaces whatever is at the path, so first make sure nothing answers there.
@@ -63,25 +92,134 @@ bool PrivateLocalServer::listen(const QString& socketPath)
         m_errorString = u"Another Quilby is already listening at "_s + socketPath;
         return false;
     }
-    QLocalServer::removeServer(socketPath);
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    if (m_server.listen(socketPath))
+    m_path = socketPath;
+    if (openSocket())
         return true;
-    m_errorString = m_server.errorString();
+    m_path.clear();
     return false;
+}
+
+bool PrivateLocalServer::openSocket()
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(m_path);
+    if (native.size() >= qsizetype(sizeof(address.sun_path))) {
+        m_errorString = m_path + u" is too long a path for a socket address"_s;
+        return false;
+    }
+    std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        m_errorString = systemError(u"Cannot create a socket"_s, errno);
+        return false;
+    }
+    ::unlink(native.constData());
+    // The folder is private already; the socket is made so as well, in case it is moved.
+    const mode_t previousMask = ::umask(0177);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    const int bindError = errno;
+    ::umask(previousMask);
+    if (!bound || ::listen(fd, SOMAXCONN) != 0) {
+        m_errorString = systemError(u"Cannot listen at "_s + m_path, bound ? errno : bindError);
+        ::close(fd);
+        return false;
+    }
+    struct stat info = {};
+    m_inode = ::stat(native.constData(), &info) == 0 ? info.st_ino : 0;
+    m_fd = fd;
+    m_notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &PrivateLocalServer::accept);
+    m_retryDelay = firstRetry;
+    return true;
+}
+
+void PrivateLocalServer::closeSocket()
+{
+    m_retry->stop();
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+void PrivateLocalServer::close()
+{
+    closeSocket();
+    if (m_path.isEmpty())
+        return;
+    // Only our own socket is removed, never one a later Quilby put at the same path.
+    const QByteArray native = QFile::encodeName(m_path);
+    struct stat info = {};
+    if (::lstat(native.constData(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_ino == m_inode)
+        ::unlink(native.constData());
+    m_path.clear();
 }
 
 void PrivateLocalServer::accept()
 {
-    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+    while (m_fd >= 0) {
+        const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == EAGAIN || error == EWOULDBLOCK)
+                return;
+            if (isPeerGone(error))
+                continue;
+            if (isShortage(error)) {
+                // The listening socket stays, so nobody mistakes Quilby for gone; the
+                // waiting connection is taken once descriptors are free again.
+                if (!m_toldShortage)
+                    qWarning("Quilby: %s: %s; waiting for room", qPrintable(m_path), std::strerror(error));
+                m_toldShortage = true;
+                m_notifier->setEnabled(false);
+                m_retry->start(m_retryDelay);
+                m_retryDelay = std::min<std::chrono::milliseconds>(m_retryDelay * 2, longestRetry);
+                return;
+            }
+            // The listening socket itself is broken: a new one takes its place.
+            qWarning("Quilby: %s stopped accepting (%s); listening again", qPrintable(m_path), std::strerror(error));
+            reopen();
+            return;
+        }
+        m_toldShortage = false;
+        m_retryDelay = firstRetry;
         ucred peer = {};
         socklen_t length = sizeof(peer);
-        if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
-            peer.uid != ::geteuid()) {
-            socket->abort();
-            socket->deleteLater();
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid()) {
+            ::close(fd);
+            continue;
+        }
+        auto* socket = new QLocalSocket(this);
+        if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+            ::close(fd);
+            delete socket;
             continue;
         }
         Q_EMIT peerConnected(socket, qint64(peer.pid));
     }
+}
+
+void PrivateLocalServer::retry()
+{
+    if (!m_notifier)
+        return;
+    m_notifier->setEnabled(true);
+    accept();
+}
+
+void PrivateLocalServer::reopen()
+{
+    closeSocket();
+    if (openSocket())
+        return;
+    // Perhaps out of descriptors for the new socket too: try again a little later.
+    qWarning("Quilby: %s: %s", qPrintable(m_path), qPrintable(m_errorString));
+    QTimer::singleShot(m_retryDelay, this, [this] {
+        if (m_fd < 0 && !m_path.isEmpty())
+            reopen();
+    });
+    m_retryDelay = std::min<std::chrono::milliseconds>(m_retryDelay * 2, longestRetry);
 }
