@@ -24,6 +24,7 @@
 #include "PermissionsManager.h"
 #include "ProductInfo.h"
 #include "SessionRecapPanelController.h"
+#include "SessionRecapView.h"
 #include "SessionSetupWindowController.h"
 #include "StatusIcon.h"
 #include "StickyNotePanelController.h"
@@ -185,6 +186,7 @@ void AppDelegate::setupPopover()
             self->openSetupWindow();
         },
         [] { QCoreApplication::quit(); });
+    m_popoverView->setTodaysFocus(m_todaysFocus);
     layout->addWidget(m_popoverView);
     m_popover->resize(popoverSize.expandedTo(m_popoverView->sizeHint()));
     addMenuShortcuts(*m_popover);
@@ -286,6 +288,8 @@ void AppDelegate::setupPanels()
     m_approvalPanelController = std::make_unique<AppApprovalPanelController>(*m_store, *m_clock, hints);
     m_recapPanelController = std::make_unique<SessionRecapPanelController>(*m_store, *m_clock, hints);
     m_setupWindowController = std::make_unique<SessionSetupWindowController>(*m_store, *m_permissions, *m_clock, hints);
+    m_setupWindowController->setLoginItem(m_loginItem);
+    m_recapPanelController->view().setTodaysFocus(m_todaysFocus);
     addMenuShortcuts(m_approvalPanelController->panel());
     addMenuShortcuts(m_recapPanelController->panel());
 

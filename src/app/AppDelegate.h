@@ -16,6 +16,7 @@ class BrowserBridgeServer;
 class BrowserTabWatcher;
 class DynamicIslandPanelController;
 class FocusSessionStore;
+class LoginItem;
 class MenuBarPopoverView;
 class MessageBoxAlertPresenter;
 class PermissionsManager;
@@ -29,6 +30,7 @@ class Scheduler;
 class SessionRecapPanelController;
 class SessionSetupWindowController;
 class StickyNotePanelController;
+class TodaysFocus;
 class UpdateChecker;
 class WindowSystemHints;
 struct UpdateFeed;
@@ -61,6 +63,12 @@ public:
     explicit AppDelegate(Services services, QObject* parent = nullptr);
     ~AppDelegate() override;
     Q_DISABLE_COPY_MOVE(AppDelegate)
+
+    // What Quilby keeps across days, where there is such a thing: today's sprints for the
+    // popover and the recap, and starting at login for the setup window. Set before the
+    // launch sequence; each must outlive the delegate.
+    void setTodaysFocus(const TodaysFocus* today) { m_todaysFocus = today; }
+    void setLoginItem(LoginItem* item) { m_loginItem = item; }
 
     // The launch sequence: menu, tray icon, popover, panels and watchers, then the island,
     // the update checks, and the popover shortly after.
@@ -110,6 +118,8 @@ private:
     void addMenuShortcuts(QWidget& window);
 
     Services m_services;
+    const TodaysFocus* m_todaysFocus = nullptr;
+    LoginItem* m_loginItem = nullptr;
     std::unique_ptr<MessageBoxAlertPresenter> m_alerts;
     std::unique_ptr<FocusSessionStore> m_store;
     std::unique_ptr<BrowserBridgeServer> m_bridgeServer;

@@ -2,27 +2,29 @@
 
 #include <QDeadlineTimer>
 #include <QLocalSocket>
-#include <QStandardPaths>
+
+#include "RuntimeFolder.h"
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// A request is a short word; anything longer is not one of ours.
-constexpr qint64 maxRequestBytes = 64;
-
-} // namespace
-
 QString SingleInstance::defaultSocketPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + u"/quilby/instance"_s;
+    return RuntimeFolder::locate().path + u"/instance"_s;
 }
 
-SingleInstance::SingleInstance(std::function<QByteArray()> statusProvider, QObject* parent)
-    : QObject(parent), m_statusProvider(std::move(statusProvider))
+SingleInstance::SingleInstance(Scheduler& scheduler, Handler handler, QObject* parent)
+    : QObject(parent), m_scheduler(scheduler), m_handler(std::move(handler))
 {
     connect(&m_server, &PrivateLocalServer::peerConnected, this,
-            [this](QLocalSocket* socket, qint64 /*processID*/) { serve(socket); });
+            [this](QLocalSocket* socket, qint64 /*processID*/) { accept(socket); });
+}
+
+SingleInstance::~SingleInstance()
+{
+    for (auto it = m_peers.begin(); it != m_peers.end(); ++it) {
+        it.value().cancel();
+        it.key()->disconnect(this);
+    }
 }
 
 bool SingleInstance::listen(const QString& socketPath)
@@ -30,58 +32,85 @@ bool SingleInstance::listen(const QString& socketPath)
     return m_server.listen(socketPath);
 }
 
-void SingleInstance::serve(QLocalSocket* socket)
+void SingleInstance::accept(QLocalSocket* socket)
 {
-    const auto answer = [socket](const QByteArray& line) {
-        // Closing with unread input would reset the connection and lose the answer.
-        socket->readAll();
-        socket->write(line + '\n');
-        socket->disconnectFromServer();
-    };
-    const auto handle = [this, socket, answer] {
-        if (!socket->canReadLine()) {
-            if (socket->bytesAvailable() > maxRequestBytes) {
-                socket->disconnect(this);
-                answer("error: request too long");
-            }
-            return;
-        }
-        const QByteArray line = socket->readLine(maxRequestBytes + 1);
-        socket->disconnect(this);
-        const QByteArray request = line.trimmed();
-        if (!line.endsWith('\n')) {
-            answer("error: request too long");
-        } else if (request == showRequest) {
-            answer("ok");
-            Q_EMIT showRequested();
-        } else if (request == statusRequest) {
-            answer(m_statusProvider());
-        } else {
-            answer("error: unknown request");
-        }
-    };
-    connect(socket, &QLocalSocket::readyRead, this, handle);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    handle();
+    if (m_peers.size() >= maxPeers) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    const TaskHandle timeout =
+        m_scheduler.after(idleTimeout, [this, socket] { drop(socket, "no whole request in time"); });
+    m_peers.insert(socket, timeout);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+        if (auto it = m_peers.find(socket); it != m_peers.end()) {
+            it->cancel();
+            m_peers.erase(it);
+        }
+    });
+    read(socket);
 }
 
-std::optional<QByteArray> SingleInstance::request(QByteArrayView request, int timeoutMs, const QString& socketPath)
+void SingleInstance::read(QLocalSocket* socket)
+{
+    if (!m_peers.contains(socket))
+        return;
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > maxRequestBytes)
+            answer(socket, "error: request too long");
+        return;
+    }
+    const QByteArray line = socket->readLine(maxRequestBytes + 2);
+    if (!line.endsWith('\n') || line.size() - 1 > maxRequestBytes) {
+        answer(socket, "error: request too long");
+        return;
+    }
+    answer(socket, m_handler(line.chopped(1)));
+}
+
+void SingleInstance::answer(QLocalSocket* socket, const QByteArray& line)
+{
+    if (auto it = m_peers.find(socket); it != m_peers.end()) {
+        it->cancel();
+        m_peers.erase(it);
+    }
+    socket->disconnect(this);
+    if (line.startsWith("error: request too long"))
+        qWarning("Quilby: refused a request longer than %lld bytes on the instance socket", qlonglong(maxRequestBytes));
+    // Closing with unread input would reset the connection and lose the answer.
+    socket->readAll();
+    socket->write(line + '\n');
+    socket->disconnectFromServer();
+}
+
+void SingleInstance::drop(QLocalSocket* socket, const char* why)
+{
+    m_peers.remove(socket);
+    qWarning("Quilby: dropped a peer of the instance socket: %s", why);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+SingleInstance::Reply SingleInstance::request(QByteArrayView request, int timeoutMs, const QString& socketPath)
 {
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(int(deadline.remainingTime())))
-        return std::nullopt;
+        return {Reply::Outcome::notRunning, {}};
     socket.write(request.toByteArray() + '\n');
-    if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) {
-        return std::nullopt;
-    }
+    if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+        return {Reply::Outcome::noAnswer, {}};
     while (!socket.canReadLine()) {
         if (socket.state() != QLocalSocket::ConnectedState || !socket.waitForReadyRead(int(deadline.remainingTime())))
             break;
     }
-    if (!socket.canReadLine()) {
-        return std::nullopt;
-    }
-    return socket.readLine().trimmed();
+    if (!socket.canReadLine())
+        return {Reply::Outcome::noAnswer, {}};
+    QByteArray line = socket.readLine();
+    line.chop(1);
+    return {Reply::Outcome::answered, line};
 }

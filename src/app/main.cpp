@@ -1,52 +1,67 @@
-// quilby: the desktop focus companion.
-//   quilby                            start Quilby (or open the running one's popover)
-//   quilby status                     print the running session as one line of JSON
+// quilby: the desktop focus companion. Without a command it starts Quilby (or opens the
+// running one's popover); with one it drives or asks the running Quilby, reads the
+// history or installs the browser bridge. `quilby --help` lists them all.
 // QUILBY_PLATFORM=x11|wlroots|null forces a desktop backend.
-//   quilby --install-browser-bridge   let Chrome, Chromium, Brave and Firefox reach Quilby
 
 #include <cstdio>
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QIcon>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QSettings>
 
 #include "AppDelegate.h"
 #include "BridgeProtocol.h"
-#include "BrowserBridgeInstaller.h"
+#include "CommandLine.h"
+#include "CommandRunner.h"
 #include "DesktopBrowserBridgeSetup.h"
 #include "DesktopEntryIndex.h"
+#include "InstanceCommands.h"
 #include "PlatformFactory.h"
 #include "ProductInfo.h"
 #include "QtScheduler.h"
-#include "SessionStatus.h"
+#include "RuntimeFolder.h"
+#include "SessionHistory.h"
 #include "SingleInstance.h"
+#include "StoredSettings.h"
+#include "TerminationSignals.h"
 #include "UpdateFeed.h"
+#include "XdgAutostart.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-int printStatus()
+void print(std::FILE* stream, const QByteArray& text)
 {
-    const std::optional<QByteArray> status = SingleInstance::request(SingleInstance::statusRequest);
-    if (!status) {
-        std::fprintf(stderr, "quilby: Quilby is not running.\n");
-        return 1;
-    }
-    std::printf("%s\n", status->constData());
-    return 0;
+    if (!text.isEmpty())
+        std::fwrite(text.constData(), 1, std::size_t(text.size()), stream);
 }
 
-int installBrowserBridge()
+// Every command but starting Quilby: no display, no windows.
+int runCommand(int argc, char** argv, const CommandLine::Invocation& invocation)
 {
-    const BrowserBridgeFiles files = BrowserBridgeFiles::locate();
-    const BrowserBridgeInstaller::Result result = BrowserBridgeInstaller::install(files.host);
-    const QString instructions =
-        BrowserBridgeInstaller::instructions(result, files.chromiumExtension, files.firefoxExtension);
-    std::fprintf(result.manifests.isEmpty() ? stderr : stdout, "%s\n", qPrintable(instructions));
-    return result.manifests.isEmpty() ? 1 : 0;
+    const QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"Quilby"_s);
+    QCoreApplication::setApplicationVersion(ProductInfo::version);
+    const CommandRunner::Output output = CommandRunner::run(
+        invocation, {SingleInstance::defaultSocketPath(), SessionHistory::defaultPath(), QDateTime::currentDateTime()});
+    print(stdout, output.out);
+    print(stderr, output.err);
+    return output.status;
+}
+
+// Said on standard error and, since a launch from the desktop has no terminal, in a box.
+int startupFailure(const QString& why)
+{
+    std::fprintf(stderr, "quilby: Quilby cannot start: %s\n", qPrintable(why));
+    QMessageBox box(QMessageBox::Critical, u"Quilby"_s, u"Quilby cannot start."_s, QMessageBox::Ok);
+    box.setObjectName(u"quilbyStartupFailure"_s);
+    box.setInformativeText(why);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return CommandLine::cannotStart;
 }
 
 // Icons of other applications come from the desktop's icon themes, wherever the XDG
@@ -59,12 +74,35 @@ void useDesktopIconFolders()
 
 int runQuilby(QApplication& app)
 {
+    // First of all, so that even a TERM during start-up ends Quilby through its teardown.
+    const TerminationSignals signalWatcher;
+    QObject::connect(&signalWatcher, &TerminationSignals::received, &app, [](int /*signal*/) {
+        // exit() also ends a loop that is not the main one, such as a message box's.
+        QCoreApplication::exit(0);
+    });
+
+    const RuntimeFolder::Location runtime = RuntimeFolder::locate();
+    if (!runtime.error.isEmpty())
+        return startupFailure(runtime.error);
+    if (!runtime.warning.isEmpty())
+        qWarning("Quilby: %s", qPrintable(runtime.warning));
+
+    QtScheduler scheduler;
+    InstanceCommands commands;
+    SingleInstance instance(scheduler, [&commands](const QByteArray& request) { return commands.answer(request); });
+    const QString instancePath = SingleInstance::defaultSocketPath();
+    if (!instance.listen(instancePath)) {
+        // Another Quilby runs: it opens its popover, and this launch is done.
+        if (SingleInstance::request(InstanceProtocol::show, 3000, instancePath).outcome ==
+            SingleInstance::Reply::Outcome::answered)
+            return CommandLine::done;
+        return startupFailure(instance.errorString());
+    }
+
     QString platformError;
     const std::unique_ptr<DesktopBackend> platform = createPlatform(nullptr, &platformError);
-    if (!platform) {
-        std::fprintf(stderr, "quilby: %s\n", qPrintable(platformError));
-        return 2;
-    }
+    if (!platform)
+        return startupFailure(platformError);
     if (const QString reason = platform->sensingUnavailableReason(); !reason.isEmpty())
         std::fprintf(stderr, "quilby: %s\n", qPrintable(reason));
     // Without its display server Quilby can guard nothing: it ends, and says why.
@@ -73,39 +111,54 @@ int runQuilby(QApplication& app)
         QCoreApplication::exit(1);
     });
 
-    QtScheduler scheduler;
-    std::unique_ptr<AppDelegate> delegate;
-    SingleInstance instance([&delegate, &platform] {
-        return delegate ? sessionStatusJson(delegate->store(), platform->name())
-                        : QByteArray(R"({"error":"starting"})");
-    });
-    if (!instance.listen()) {
-        // Another Quilby runs: it opens its popover, and this launch is done.
-        if (SingleInstance::request(SingleInstance::showRequest))
-            return 0;
-        std::fprintf(stderr, "quilby: cannot start: %s\n", qPrintable(instance.errorString()));
-        return 1;
-    }
-
     useDesktopIconFolders();
     QSettings settings(u"quilby"_s, u"quilby"_s);
     QNetworkAccessManager network;
     const UpdateFeed feed;
-    delegate = std::make_unique<AppDelegate>(AppDelegate::Services{scheduler, *platform, *platform, settings, network,
-                                                                   feed, BridgeProtocol::socketPath(),
-                                                                   BrowserBridgeFiles::locate()});
-    QObject::connect(&instance, &SingleInstance::showRequested, delegate.get(),
+    XdgAutostart autostart;
+    const auto delegate = std::make_unique<AppDelegate>(
+        AppDelegate::Services{scheduler, *platform, *platform, settings, network, feed, BridgeProtocol::socketPath(),
+                              BrowserBridgeFiles::locate()});
+
+    // What Quilby remembers is in the store before any window shows; the history and the
+    // settings go before the delegate, while the store is still there to read.
+    StoredSettings storedSettings(settings, delegate->store(), scheduler);
+    storedSettings.load();
+    SessionHistory history(delegate->store(), scheduler, SessionHistory::defaultPath());
+    history.open();
+    delegate->setTodaysFocus(&history.today());
+    delegate->setLoginItem(&autostart);
+
+    commands.setStore(&delegate->store(), platform->name());
+    QObject::connect(&commands, &InstanceCommands::showRequested, delegate.get(),
                      &AppDelegate::applicationShouldHandleReopen);
     delegate->applicationDidFinishLaunching();
-    const int status = app.exec();
-    delegate.reset();
+    const int status = QApplication::exec();
+    commands.setStore(nullptr);
     return status;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Starting Quilby itself, which needs a display.
+int runGui(int argc, char** argv)
 {
+    const bool hasDisplay = !qEnvironmentVariableIsEmpty("DISPLAY") ||
+                            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (!hasDisplay) {
+        // Without a display the toolkit would abort; an option it would have taken is
+        // no help here either.
+        if (argc > 1) {
+            std::fprintf(stderr,
+                         "quilby: unknown option \"%s\"\nTry \"quilby --help\" for the commands and their "
+                         "options.\n",
+                         argv[1]);
+            return CommandLine::badCommandLine;
+        }
+        std::fprintf(stderr, "quilby: Quilby cannot start: there is no display (neither DISPLAY nor "
+                             "WAYLAND_DISPLAY is set).\nThe commands work without one: see \"quilby --help\".\n");
+        return CommandLine::cannotStart;
+    }
+
     // Quilby's windows are small and repaint a few dozen points at a time. Through shared
     // memory every repaint waits for a round trip to the X server first; sent over the
     // socket it does not, which halves the island's idle CPU. The user's choice stands.
@@ -118,25 +171,27 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(ProductInfo::bundleID);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(u"Quilby, a desktop focus companion."_s);
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption installBridge(u"install-browser-bridge"_s,
-                                           u"Let Chrome, Chromium, Brave and Firefox tell Quilby their active tab."_s);
-    parser.addOption(installBridge);
-    parser.addPositionalArgument(u"status"_s, u"Print the running session as one line of JSON and exit."_s,
-                                 u"[status]"_s);
-    parser.process(app);
-
-    const QStringList arguments = parser.positionalArguments();
-    if (arguments == QStringList{u"status"_s})
-        return printStatus();
-    if (!arguments.isEmpty()) {
-        std::fprintf(stderr, "quilby: unknown command \"%s\" (try --help)\n", qPrintable(arguments.join(u' ')));
-        return 2;
+    // The toolkit took its own options; anything left is not one of ours.
+    const QStringList rest = QCoreApplication::arguments().mid(1);
+    if (!rest.isEmpty()) {
+        std::fprintf(stderr,
+                     "quilby: unknown option \"%s\"\nTry \"quilby --help\" for the commands and their options.\n",
+                     qPrintable(rest.first()));
+        return CommandLine::badCommandLine;
     }
-    if (parser.isSet(installBridge))
-        return installBrowserBridge();
     return runQuilby(app);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The command line is read before anything that would need a display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine::Invocation invocation = CommandLine::parse(arguments);
+    if (invocation.command != CommandLine::Command::run || !invocation.error.isEmpty())
+        return runCommand(argc, argv, invocation);
+    return runGui(argc, argv);
 }

@@ -23,6 +23,7 @@
 #include "FixtureWindow.h"
 #include "FloatingPanel.h"
 #include "FocusSessionStore.h"
+#include "InstanceCommands.h"
 #include "PaintedButton.h"
 #include "PermissionRow.h"
 #include "PermissionsCard.h"
@@ -31,7 +32,6 @@
 #include "QtScheduler.h"
 #include "SessionSetupView.h"
 #include "SessionSetupWindowController.h"
-#include "SessionStatus.h"
 #include "SingleInstance.h"
 #include "StickyNotePanelController.h"
 #include "StickyNoteView.h"
@@ -224,9 +224,12 @@ private Q_SLOTS:
 
     void aSecondLaunchAndStatusReachTheRunningQuilby()
     {
-        SingleInstance running([this] { return sessionStatusJson(m_delegate->store(), m_platform->name()); });
+        InstanceCommands commands;
+        commands.setStore(&m_delegate->store(), m_platform->name());
+        SingleInstance running(m_scheduler,
+                               [&commands](const QByteArray& request) { return commands.answer(request); });
         QVERIFY2(running.listen(), qPrintable(running.errorString()));
-        connect(&running, &SingleInstance::showRequested, m_delegate.get(),
+        connect(&commands, &InstanceCommands::showRequested, m_delegate.get(),
                 &AppDelegate::applicationShouldHandleReopen);
         m_delegate->popover()->hide();
 
@@ -250,7 +253,12 @@ private Q_SLOTS:
     {
         QProcess status;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"XDG_RUNTIME_DIR"_s, m_sandbox.path() + u"/elsewhere"_s);
+        // A runtime folder of its own, where no Quilby listens.
+        const QString elsewhere = m_sandbox.path() + u"/elsewhere"_s;
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(
+            QFile::setPermissions(elsewhere, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        environment.insert(u"XDG_RUNTIME_DIR"_s, elsewhere);
         status.setProcessEnvironment(environment);
         status.start(program(), {u"status"_s});
         QTRY_VERIFY_WITH_TIMEOUT(status.state() == QProcess::NotRunning, waitMs);

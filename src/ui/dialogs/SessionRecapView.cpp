@@ -15,6 +15,7 @@
 #include "PaintedButton.h"
 #include "ProgressSpinner.h"
 #include "QuilbyTheme.h"
+#include "TodaysFocus.h"
 #include "WrappedTextLabel.h"
 
 using namespace Qt::StringLiterals;
@@ -81,6 +82,10 @@ SessionRecapView::SessionRecapView(FocusSessionStore& store, AnimationClock& clo
     for (FigureTile* tile : {m_time, m_alerts, m_evaluator})
         figures->addWidget(tile, 1);
     column->addLayout(figures);
+    m_today = DialogStyle::label({}, DialogStyle::font(11.5, QFont::Medium), white(0.55), this);
+    m_today->setObjectName(u"recapToday"_s);
+    m_today->hide();
+    column->addWidget(m_today);
 
     // The summary, or the progress line while it is being written.
     m_summaryBox = new QWidget(this);
@@ -147,8 +152,28 @@ SessionRecapView::SessionRecapView(FocusSessionStore& store, AnimationClock& clo
     followStore();
 }
 
+void SessionRecapView::setTodaysFocus(const TodaysFocus* today)
+{
+    if (m_todaysFocus)
+        m_todaysFocus->disconnect(this);
+    m_todaysFocus = today;
+    if (m_todaysFocus) {
+        connect(m_todaysFocus, &TodaysFocus::sprintCountChanged, this, &SessionRecapView::followStore);
+        connect(m_todaysFocus, &TodaysFocus::focusedSecondsChanged, this, &SessionRecapView::followStore);
+        connect(m_todaysFocus, &QObject::destroyed, this, [this] {
+            m_todaysFocus = nullptr;
+            followStore();
+        });
+    }
+    followStore();
+}
+
 void SessionRecapView::followStore()
 {
+    const bool today = m_todaysFocus && m_todaysFocus->sprintCount() > 0;
+    m_today->setVisible(today);
+    if (today)
+        m_today->setText(m_todaysFocus->summary());
     const bool writing = m_store.isGeneratingRecap();
     m_badge->setState(writing ? QuilbyState::thinking : QuilbyState::happy);
     m_goal->setText(m_store.recapGoal());

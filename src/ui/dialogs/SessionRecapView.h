@@ -11,6 +11,7 @@ class PaintedButton;
 class ProgressSpinner;
 class QLabel;
 class QScrollArea;
+class TodaysFocus;
 class WrappedTextLabel;
 
 // The recap of a finished sprint: its goal, the time focused, the alerts and the
@@ -28,6 +29,10 @@ public:
 
     SessionRecapView(FocusSessionStore& store, AnimationClock& clock, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(SessionRecapView)
+
+    // Beside the sprint, a line with today's total from here; none without it.
+    void setTodaysFocus(const TodaysFocus* today);
+    [[nodiscard]] QLabel& todayLabel() const { return *m_today; }
 
     [[nodiscard]] MascotBadge& badge() const { return *m_badge; }
     [[nodiscard]] WrappedTextLabel& goalLabel() const { return *m_goal; }
@@ -57,6 +62,8 @@ private:
     FigureTile* m_time;
     FigureTile* m_alerts;
     FigureTile* m_evaluator;
+    QLabel* m_today;
+    const TodaysFocus* m_todaysFocus = nullptr;
     QWidget* m_summaryBox;
     QWidget* m_progressRow;
     ProgressSpinner* m_spinner;

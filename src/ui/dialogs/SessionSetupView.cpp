@@ -16,6 +16,7 @@
 #include "FocusSessionCard.h"
 #include "FocusSessionStore.h"
 #include "LiquidGlassBackdrop.h"
+#include "LoginItemRow.h"
 #include "MascotBadge.h"
 #include "PaintedLayer.h"
 #include "PermissionsCard.h"
@@ -67,6 +68,7 @@ SessionSetupView::SessionSetupView(FocusSessionStore& store, PermissionsManager&
                           static_cast<QWidget*>(m_domainRadar), static_cast<QWidget*>(m_permissionsCard)})
         column->addWidget(SetupBlocks::card(card));
     column->addStretch(1);
+    m_cards = column;
 
     m_scroller = new QScrollArea(this);
     m_scroller->setFrameShape(QFrame::NoFrame);
@@ -145,9 +147,20 @@ void SessionSetupView::lookUpTools()
     m_permissions.refresh();
 }
 
+void SessionSetupView::setLoginItem(LoginItem& item)
+{
+    if (m_loginItemRow)
+        return;
+    m_loginItemRow = new LoginItemRow(item, m_clock);
+    // Above the stretch that keeps the cards together at the top.
+    m_cards->insertWidget(m_cards->count() - 1, SetupBlocks::card(m_loginItemRow));
+}
+
 void SessionSetupView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (m_loginItemRow)
+        m_loginItemRow->refresh();
     // After the window is up, so looking at the disk never delays it.
     m_clock.after(Scheduler::Duration(0), this, [this] { lookUpTools(); });
 }

@@ -12,10 +12,13 @@ class DomainRadarCard;
 class EvaluatorCard;
 class FocusSessionCard;
 class FocusSessionStore;
+class LoginItem;
+class LoginItemRow;
 class MascotBadge;
 class PermissionsCard;
 class PermissionsManager;
 class QScrollArea;
+class QVBoxLayout;
 class WindowSystemHints;
 
 // The setup form: where the user states the goal, picks the primary application, the
@@ -45,6 +48,12 @@ public:
     // permissions. Runs each time the form comes on screen.
     void lookUpTools();
 
+    // Adds the "Start Quilby at login" row, in a card of its own below the others. The
+    // row reads the login item again each time the form comes on screen.
+    void setLoginItem(LoginItem& item);
+    // Null until setLoginItem().
+    [[nodiscard]] LoginItemRow* loginItemRow() const { return m_loginItemRow; }
+
     [[nodiscard]] MascotBadge& badge() const { return *m_badge; }
     [[nodiscard]] FocusSessionCard& focusSessionCard() const { return *m_focusSession; }
     [[nodiscard]] EvaluatorCard& evaluatorCard() const { return *m_evaluator; }
@@ -70,4 +79,6 @@ private:
     EvaluatorCard* m_evaluator;
     DomainRadarCard* m_domainRadar;
     PermissionsCard* m_permissionsCard;
+    QVBoxLayout* m_cards;
+    LoginItemRow* m_loginItemRow = nullptr;
 };

@@ -51,6 +51,8 @@ void SessionSetupWindowController::createWindow()
         if (window)
             window->close();
     });
+    if (m_loginItem)
+        m_view->setLoginItem(*m_loginItem);
     layout->addWidget(m_view);
 
     // The form's size, shorter on a screen that cannot hold it: the form scrolls.

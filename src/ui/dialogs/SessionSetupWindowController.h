@@ -6,6 +6,7 @@
 
 class AnimationClock;
 class FocusSessionStore;
+class LoginItem;
 class PermissionsManager;
 class QWidget;
 class SessionSetupView;
@@ -28,6 +29,8 @@ public:
     // Makes the window on first use, refreshes what the form shows and brings it to the
     // front with the keyboard focus.
     void show();
+    // Gives the window its "Start Quilby at login" switch; call before the first show().
+    void setLoginItem(LoginItem* item) { m_loginItem = item; }
 
     // Nothing before the first show().
     [[nodiscard]] QWidget* window() const { return m_window.get(); }
@@ -40,6 +43,7 @@ private:
     PermissionsManager& m_permissions;
     AnimationClock& m_clock;
     WindowSystemHints* m_hints;
+    LoginItem* m_loginItem = nullptr;
     std::unique_ptr<QWidget> m_window;
     SessionSetupView* m_view = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "QuilbyTheme.h"
 #include "QuilbyView.h"
 #include "SubtleDotGridBackground.h"
+#include "TodaysFocus.h"
 #include "UpdateChecker.h"
 
 using namespace Qt::StringLiterals;
@@ -256,6 +257,19 @@ bool MenuBarPopoverView::event(QEvent* event)
 
 MenuBarPopoverView::~MenuBarPopoverView() = default;
 
+void MenuBarPopoverView::setTodaysFocus(const TodaysFocus* today)
+{
+    if (m_today)
+        m_today->disconnect(this);
+    m_today = today;
+    if (m_today) {
+        connect(m_today, &TodaysFocus::sprintCountChanged, this, &MenuBarPopoverView::refresh);
+        connect(m_today, &TodaysFocus::focusedSecondsChanged, this, &MenuBarPopoverView::refresh);
+        connect(m_today, &QObject::destroyed, this, [this] { m_today = nullptr; });
+    }
+    refresh();
+}
+
 void MenuBarPopoverView::build()
 {
     QVBoxLayout* content = column(this, 12, 14);
@@ -412,6 +426,11 @@ QWidget* MenuBarPopoverView::buildControls()
     sessionLayout->addWidget(milestone, 1);
     sessionLayout->addWidget(endSession, 1);
     layout->addWidget(m_sessionRow);
+
+    m_todayLine = text(controls, textFont(11, QFont::Medium), white(0.55));
+    m_todayLine->setObjectName(u"todayLine"_s);
+    m_todayLine->hide();
+    layout->addWidget(m_todayLine);
 
     PopoverButton::Look primary;
     QLinearGradient fill(0, 0, 0, 1);
@@ -583,6 +602,10 @@ void MenuBarPopoverView::refresh()
 
     m_sessionRow->setVisible(active);
     m_lockIn->setVisible(!active);
+    const bool showToday = !active && m_today && m_today->sprintCount() > 0;
+    m_todayLine->setVisible(showToday);
+    if (showToday)
+        m_todayLine->setText(m_today->summary());
     const bool thinking = m_store.isGeneratingUnstick();
     m_unstick->setText(thinking ? u"Thinking..."_s : u"Unstick Me"_s);
     m_unstick->setEnabled(!thinking);

@@ -10,6 +10,7 @@ class PopoverButton;
 class PopoverCard;
 class PopoverText;
 class QuilbyView;
+class TodaysFocus;
 class UpdateChecker;
 
 // The control centre behind the status icon and the island: the mascot with the session
@@ -28,6 +29,10 @@ public:
                        std::function<void()> onOpenSetup, std::function<void()> onQuitApp, QWidget* parent = nullptr);
     ~MenuBarPopoverView() override;
     Q_DISABLE_COPY_MOVE(MenuBarPopoverView)
+
+    // Standing by, the popover shows a line for today's sprints from here, once there are
+    // any. Without it (or before the first sprint of the day) there is no such line.
+    void setTodaysFocus(const TodaysFocus* today);
 
     [[nodiscard]] QuilbyView& mascot() const { return *m_mascot; }
     [[nodiscard]] QSize sizeHint() const override;
@@ -68,6 +73,8 @@ private:
     PopoverText* m_passReason = nullptr;
     PopoverButton* m_passDone = nullptr;
     QWidget* m_sessionRow = nullptr;
+    PopoverText* m_todayLine = nullptr;
+    const TodaysFocus* m_today = nullptr;
     PopoverButton* m_lockIn = nullptr;
     PopoverButton* m_unstick = nullptr;
     PopoverCard* m_nudgeCard = nullptr;
