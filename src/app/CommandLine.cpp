@@ -166,7 +166,8 @@ Options:
 Exit status:
   0  done
   1  Quilby is not running
-  2  the command line is not valid (an unknown command or option, bad minutes)
+  2  the command line is not valid (an unknown command or option, bad minutes),
+     or QUILBY_PLATFORM names no desktop Quilby knows
   3  no such application is installed or running
   4  already locked in: stop the running session first
   5  not locked in: there is no session to stop or mark

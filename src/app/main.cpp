@@ -87,6 +87,22 @@ int runQuilby(QApplication& app)
     if (!runtime.warning.isEmpty())
         qWarning("Quilby: %s", qPrintable(runtime.warning));
 
+    QString platformError;
+    const std::unique_ptr<DesktopBackend> platform = createPlatform(nullptr, &platformError);
+    // Only a QUILBY_PLATFORM that names no backend ends here: a mistake in how Quilby was
+    // started, said where it was made.
+    if (!platform) {
+        std::fprintf(stderr, "quilby: %s\n", qPrintable(platformError));
+        return CommandLine::badCommandLine;
+    }
+    if (const QString reason = platform->sensingUnavailableReason(); !reason.isEmpty())
+        std::fprintf(stderr, "quilby: %s\n", qPrintable(reason));
+    // Without its display server Quilby can guard nothing: it ends, and says why.
+    QObject::connect(platform.get(), &DesktopBackend::desktopLost, &app, [] {
+        std::fprintf(stderr, "quilby: the display server went away; quitting.\n");
+        QCoreApplication::exit(1);
+    });
+
     QtScheduler scheduler;
     InstanceCommands commands;
     SingleInstance instance(scheduler, [&commands](const QByteArray& request) { return commands.answer(request); });
@@ -99,18 +115,6 @@ int runQuilby(QApplication& app)
         return startupFailure(instance.errorString());
     }
 
-    QString platformError;
-    const std::unique_ptr<DesktopBackend> platform = createPlatform(nullptr, &platformError);
-    if (!platform)
-        return startupFailure(platformError);
-    if (const QString reason = platform->sensingUnavailableReason(); !reason.isEmpty())
-        std::fprintf(stderr, "quilby: %s\n", qPrintable(reason));
-    // Without its display server Quilby can guard nothing: it ends, and says why.
-    QObject::connect(platform.get(), &DesktopBackend::desktopLost, &app, [] {
-        std::fprintf(stderr, "quilby: the display server went away; quitting.\n");
-        QCoreApplication::exit(1);
-    });
-
     useDesktopIconFolders();
     QSettings settings(u"quilby"_s, u"quilby"_s);
     QNetworkAccessManager network;
@@ -121,7 +125,7 @@ int runQuilby(QApplication& app)
                               BrowserBridgeFiles::locate()});
 
     // What Quilby remembers is in the store before any window shows; the history and the
-    // settings go before the delegate, while the store is still there to read.
+    // settings are done before the delegate goes at the end, while the store is still there.
     StoredSettings storedSettings(settings, delegate->store(), scheduler);
     storedSettings.load();
     SessionHistory history(delegate->store(), scheduler, SessionHistory::defaultPath());

@@ -7,13 +7,13 @@
 
 #include "FakeJudge.h"
 #include "FocusSessionStore.h"
+#include "InstanceCommands.h"
 #include "ManualScheduler.h"
 #include "NullPlatform.h"
 #include "PermissionRow.h"
 #include "PermissionsCard.h"
 #include "PermissionsManager.h"
 #include "PlatformFactory.h"
-#include "SessionStatus.h"
 #include "SingleInstance.h"
 #include "WestonSession.h"
 #include "WrappedTextLabel.h"
@@ -90,7 +90,9 @@ private Q_SLOTS:
         const std::unique_ptr<DesktopBackend> platform = createPlatform();
         ManualScheduler scheduler;
         FocusSessionStore store(scheduler, *platform, std::make_unique<FakeJudge>());
-        SingleInstance running([&] { return sessionStatusJson(store, platform->name()); });
+        InstanceCommands commands;
+        commands.setStore(&store, platform->name());
+        SingleInstance running(scheduler, [&](const QByteArray& request) { return commands.answer(request); });
         QVERIFY2(running.listen(), qPrintable(running.errorString()));
         const QProcessEnvironment environment = quilbyEnvironment(m_weston.waylandSocket());
 
