@@ -146,16 +146,20 @@ already running opens its popover.
 
 Commands:
   status                     Print the running session as one line of JSON.
-  start [--goal TEXT] [--app ID_OR_NAME] [--minutes N | --open]
-                             Lock in, as the popover's button does. What is not
+  start                      Lock in, as the popover's button does. What is not
                              given comes from the remembered settings, and what
                              is given is remembered.
+    --goal TEXT              the focus goal
+    --app ID_OR_NAME         the application to work in, by its desktop-file ID
+                             or its name
+    --minutes N              a sprint of N minutes, from 1 to 100000
+    --open                   an open session, whose clock counts up
   stop                       End the running session; its recap opens.
   milestone                  Mark a milestone in the running session.
-  history [--days N] [--json]
-                             Print the sessions of the last N days (today and the
-                             6 days before unless given), as a table or as one
-                             JSON object per line. Works whether Quilby runs or not.
+  history                    Print the sessions of today and the days before,
+                             as a table. Works whether Quilby runs or not.
+    --days N                 today and the N-1 days before it (7 unless given)
+    --json                   one JSON object per session and line instead
 
 Options:
   --install-browser-bridge   Let Chrome, Chromium, Brave and Firefox tell Quilby

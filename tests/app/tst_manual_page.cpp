@@ -39,14 +39,15 @@ private Q_SLOTS:
         QVERIFY(help.waitForFinished(waitMs));
         QCOMPARE(help.exitCode(), 0);
 
-        // Options are "  -h, --help  Text"; commands, under "Arguments:", "  status  Text".
-        const QRegularExpression option(u"^  (?:(-\\w), )?(--[\\w-]+)"_s);
-        const QRegularExpression command(u"^  (\\w[\\w-]*)  "_s);
+        // Options are "  -h, --help  Text", indented further under the command they belong
+        // to; commands, under "Commands:", "  status  Text".
+        const QRegularExpression option(u"^ +(?:(-\\w), )?(--[\\w-]+)"_s);
+        const QRegularExpression command(u"^  (\\w[\\w-]*)( |$)"_s);
         QStringList entries;
         bool inArguments = false;
         for (const QString& line : QString::fromUtf8(help.readAllStandardOutput()).split(u'\n')) {
             if (!line.startsWith(u' '))
-                inArguments = line == u"Arguments:"_s;
+                inArguments = line == u"Arguments:"_s || line == u"Commands:"_s;
             const QRegularExpressionMatch asOption = option.match(line);
             const QRegularExpressionMatch asCommand = command.match(line);
             if (asOption.hasMatch()) {
