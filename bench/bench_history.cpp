@@ -4,12 +4,12 @@
 //
 //   build/bench/bench_history [--benchmark_filter=...]
 
+#include <sys/resource.h>
+
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 #include "FakeJudge.h"
 #include "FakePlatform.h"
@@ -18,6 +18,7 @@
 #include "HistoryReport.h"
 #include "ManualScheduler.h"
 #include "SessionHistory.h"
+#include <benchmark/benchmark.h>
 
 using namespace Qt::StringLiterals;
 
@@ -125,20 +126,26 @@ void BM_RecordDecisionAndWriteIt(benchmark::State& state)
 }
 BENCHMARK(BM_RecordDecisionAndWriteIt)->Unit(benchmark::kMicrosecond);
 
-// What `quilby history --days 365` does in the process: open, read a year, print it.
+// What `quilby history --days 365` does in the process: open, read a year, print it, as
+// the table (0) or as JSON lines with every decision (1).
 void BM_HistoryOfAYearInProcess(benchmark::State& state)
 {
+    const bool json = state.range(0) != 0;
     const QString path = yearOfHistory().databasePath();
     const QDateTime since = QDate::currentDate().addDays(1 - days).startOfDay();
     for (auto _ : state) {
         HistoryDatabase db(path);
         if (!db.openForReading())
             state.SkipWithError("cannot open the fixture");
-        const QList<RecordedSession> sessions = db.sessionsSince(since).value();
-        benchmark::DoNotOptimize(HistoryReport::table(sessions, days));
+        if (json) {
+            benchmark::DoNotOptimize(HistoryReport::jsonLines(db.sessionsSince(since).value()));
+        } else {
+            const QList<RecordedSession> sessions = db.sessionsSince(since, HistoryDatabase::Detail::sessions).value();
+            benchmark::DoNotOptimize(HistoryReport::table(sessions, days));
+        }
     }
 }
-BENCHMARK(BM_HistoryOfAYearInProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryOfAYearInProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The command as the user runs it, a process from start to end.
 void BM_HistoryOfAYearCommand(benchmark::State& state)
@@ -150,6 +157,8 @@ void BM_HistoryOfAYearCommand(benchmark::State& state)
     if (json)
         arguments << u"--json"_s;
     qint64 lines = 0;
+    rusage before = {};
+    ::getrusage(RUSAGE_CHILDREN, &before);
     for (auto _ : state) {
         QProcess quilby;
         quilby.setProcessEnvironment(environment);
@@ -158,6 +167,13 @@ void BM_HistoryOfAYearCommand(benchmark::State& state)
             state.SkipWithError("quilby history failed");
         lines = quilby.readAllStandardOutput().count('\n');
     }
+    rusage after = {};
+    ::getrusage(RUSAGE_CHILDREN, &after);
+    const auto milliseconds = [](const timeval& t) { return double(t.tv_sec) * 1000 + double(t.tv_usec) / 1000; };
+    // The processor time of the command itself, which a busy machine does not inflate.
+    state.counters["cpu_ms"] = benchmark::Counter(milliseconds(after.ru_utime) + milliseconds(after.ru_stime) -
+                                                      milliseconds(before.ru_utime) - milliseconds(before.ru_stime),
+                                                  benchmark::Counter::kAvgIterations);
     state.counters["lines"] = double(lines);
 }
 BENCHMARK(BM_HistoryOfAYearCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

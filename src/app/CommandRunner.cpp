@@ -69,7 +69,9 @@ CommandRunner::Output history(const CommandLine::Invocation& invocation, const C
     QList<RecordedSession> sessions;
     if (database.openForReading()) {
         const QDateTime since = places.now.date().addDays(1 - invocation.days).startOfDay();
-        const std::optional<QList<RecordedSession>> found = database.sessionsSince(since);
+        // The table shows no decisions: they are read only for JSON.
+        const std::optional<QList<RecordedSession>> found = database.sessionsSince(
+            since, invocation.json ? HistoryDatabase::Detail::withDecisions : HistoryDatabase::Detail::sessions);
         if (!found) {
             return failure(CommandLine::historyUnreadable,
                            u"the history %1 cannot be read: %2"_s.arg(places.history, database.errorString()));

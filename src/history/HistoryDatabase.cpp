@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -89,9 +90,14 @@ qint64 msOf(const QDateTime& time)
     return time.toMSecsSinceEpoch();
 }
 
+// Local time through the zone's own rules, read once: the C library's local time looks
+// at /etc/localtime again for every conversion, which a year of history pays for dearly.
 QDateTime timeOf(qint64 ms)
 {
-    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (!zone.isValid())
+        return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+    return QDateTime::fromMSecsSinceEpoch(ms, zone);
 }
 
 QString outcomeOf(bool completed)
@@ -214,11 +220,12 @@ bool HistoryDatabase::prepareLayout(bool mayCreate)
     int version = 0;
     {
         QSqlQuery query(db);
-        // Reading the first page finds a file that is not a database at all; the quick
-        // check finds damage inside one. Both are cheap at the history's size.
-        if (!query.exec(u"PRAGMA quick_check"_s))
+        // Reading the first page finds a file that is not a database at all. Quilby checks
+        // the pages too as it opens the file, so damage is moved aside before it writes;
+        // a reader finds damage in what it reads.
+        if (!query.exec(mayCreate ? u"PRAGMA quick_check"_s : u"PRAGMA schema_version"_s))
             return fail(query, u"cannot check"_s);
-        if (!query.next() || query.value(0).toString() != u"ok") {
+        if (!query.next() || (mayCreate && query.value(0).toString() != u"ok")) {
             m_lastErrorIsDamage = true;
             m_error = u"the database is damaged"_s;
             return false;
@@ -409,7 +416,7 @@ bool HistoryDatabase::writeOnce(const QList<Change>& changes, bool* damaged)
     return true;
 }
 
-std::optional<QList<RecordedSession>> HistoryDatabase::sessionsSince(const QDateTime& since)
+std::optional<QList<RecordedSession>> HistoryDatabase::sessionsSince(const QDateTime& since, Detail detail)
 {
     if (!isOpen())
         return std::nullopt;
@@ -445,7 +452,7 @@ std::optional<QList<RecordedSession>> HistoryDatabase::sessionsSince(const QDate
         indexByKey.insert(s.key, sessions.size());
         sessions.append(std::move(s));
     }
-    if (sessions.isEmpty())
+    if (sessions.isEmpty() || detail == Detail::sessions)
         return sessions;
 
     QSqlQuery decisions(db);

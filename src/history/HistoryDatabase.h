@@ -72,8 +72,10 @@ public:
     // and the changes written into a fresh one.
     [[nodiscard]] bool write(const QList<Change>& changes);
 
-    // The sessions started since then, oldest first, with their decisions.
-    [[nodiscard]] std::optional<QList<RecordedSession>> sessionsSince(const QDateTime& since);
+    enum class Detail { sessions, withDecisions };
+    // The sessions started since then, oldest first, with their decisions if asked.
+    [[nodiscard]] std::optional<QList<RecordedSession>> sessionsSince(const QDateTime& since,
+                                                                      Detail detail = Detail::withDecisions);
     // How many sessions started in [from, to), and their focused time.
     [[nodiscard]] std::optional<Totals> totals(const QDateTime& from, const QDateTime& to);
 

@@ -1,8 +1,9 @@
 #include "HistoryReport.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <cstdio>
+#include <cstdlib>
+
+#include <QDateTime>
 
 #include "SessionClock.h"
 #include "TodaysFocus.h"
@@ -20,9 +21,43 @@ QString printable(const QString& text)
     return result.simplified();
 }
 
-QString isoTime(const QDateTime& time)
+// A JSON string: the text as UTF-8, with quotes, backslashes and control characters
+// escaped.
+void appendString(QByteArray& out, const QString& text)
 {
-    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += hex[byte >> 4];
+            out += hex[byte & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+// ISO 8601 with the offset from UTC, "2025-03-03T09:00:00+01:00", as a JSON string.
+void appendTime(QByteArray& out, const QDateTime& time)
+{
+    const int offset = time.offsetFromUtc();
+    // Shifted into UTC, the wall-clock fields come without another look at the zone.
+    const QDateTime wall = QDateTime::fromMSecsSinceEpoch(time.toMSecsSinceEpoch() + qint64(offset) * 1000, Qt::UTC);
+    const QDate date = wall.date();
+    const QTime clock = wall.time();
+    const int minutes = std::abs(offset) / 60;
+    char text[40];
+    const int length = std::snprintf(text, sizeof(text), "\"%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d\"", date.year(),
+                                     date.month(), date.day(), clock.hour(), clock.minute(), clock.second(),
+                                     offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    out.append(text, length);
 }
 
 } // namespace
@@ -53,31 +88,48 @@ QString HistoryReport::table(const QList<RecordedSession>& sessions, int days)
 
 QByteArray HistoryReport::jsonLines(const QList<RecordedSession>& sessions)
 {
+    // Written by hand rather than through QJsonDocument: a year of sessions is thousands of
+    // objects, and building each one as a document costs more than all the rest of the
+    // command together.
     QByteArray out;
+    out.reserve(sessions.size() * (400 + 200 * (sessions.isEmpty() ? 0 : sessions.first().decisions.size())));
     for (const RecordedSession& s : sessions) {
-        QJsonArray decisions;
-        for (const RecordedSession::Decision& d : s.decisions) {
-            decisions.append(QJsonObject{{u"time"_s, isoTime(d.time)},
-                                         {u"subject"_s, d.decision.subject},
-                                         {u"reason"_s, d.decision.reason},
-                                         {u"verdict"_s, rawValue(d.decision.verdict)},
-                                         {u"judge"_s, d.decision.judge}});
+        out += "{\"start\":";
+        appendTime(out, s.started);
+        out += ",\"end\":";
+        appendTime(out, s.ended);
+        out += ",\"goal\":";
+        appendString(out, s.goal);
+        out += ",\"primaryApp\":";
+        appendString(out, s.primaryAppName);
+        out += ",\"primaryAppID\":";
+        appendString(out, s.primaryAppBundleID);
+        out += ",\"plannedMinutes\":";
+        out += s.plannedMinutes >= 1 ? QByteArray::number(s.plannedMinutes) : QByteArray("null");
+        out += ",\"focusedSeconds\":" + QByteArray::number(s.focusedSeconds);
+        out += ",\"alerts\":" + QByteArray::number(s.alerts);
+        out += s.completed ? ",\"outcome\":\"completed\"" : ",\"outcome\":\"stopped\"";
+        out += ",\"recap\":";
+        if (s.recap)
+            appendString(out, *s.recap);
+        else
+            out += "null";
+        out += ",\"decisions\":[";
+        for (qsizetype i = 0; i < s.decisions.size(); ++i) {
+            const RecordedSession::Decision& d = s.decisions.at(i);
+            out += i ? ",{\"time\":" : "{\"time\":";
+            appendTime(out, d.time);
+            out += ",\"subject\":";
+            appendString(out, d.decision.subject);
+            out += ",\"reason\":";
+            appendString(out, d.decision.reason);
+            out += ",\"verdict\":";
+            appendString(out, rawValue(d.decision.verdict));
+            out += ",\"judge\":";
+            appendString(out, d.decision.judge);
+            out += '}';
         }
-        const QJsonObject line{
-            {u"start"_s, isoTime(s.started)},
-            {u"end"_s, isoTime(s.ended)},
-            {u"goal"_s, s.goal},
-            {u"primaryApp"_s, s.primaryAppName},
-            {u"primaryAppID"_s, s.primaryAppBundleID},
-            {u"plannedMinutes"_s, s.plannedMinutes >= 1 ? QJsonValue(s.plannedMinutes) : QJsonValue(QJsonValue::Null)},
-            {u"focusedSeconds"_s, s.focusedSeconds},
-            {u"alerts"_s, s.alerts},
-            {u"outcome"_s, s.completed ? u"completed"_s : u"stopped"_s},
-            {u"recap"_s, s.recap ? QJsonValue(*s.recap) : QJsonValue(QJsonValue::Null)},
-            {u"decisions"_s, decisions},
-        };
-        out += QJsonDocument(line).toJson(QJsonDocument::Compact);
-        out += '\n';
+        out += "]}\n";
     }
     return out;
 }

@@ -308,8 +308,11 @@ private Q_SLOTS:
         QVERIFY(json.last().isEmpty());
         const QJsonObject line = QJsonDocument::fromJson(json.first()).object();
         QCOMPARE(line.value(u"goal"_s).toString(), first.goal);
-        QCOMPARE(line.value(u"start"_s).toString(),
-                 first.started.toOffsetFromUtc(first.started.offsetFromUtc()).toString(Qt::ISODate));
+        // ISO 8601 with the offset: the same moment, read back anywhere.
+        const QString start = line.value(u"start"_s).toString();
+        QVERIFY2(QRegularExpression(u"^2025-03-03T09:00:00[+-]\\d\\d:\\d\\d$"_s).match(start).hasMatch(),
+                 qPrintable(start));
+        QCOMPARE(QDateTime::fromString(start, Qt::ISODate), first.started);
         QCOMPARE(line.value(u"plannedMinutes"_s).toInt(), 25);
         QCOMPARE(line.value(u"outcome"_s).toString(), u"completed"_s);
         QCOMPARE(line.value(u"recap"_s).toString(), u"Good."_s);
