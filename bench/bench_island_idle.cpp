@@ -2,11 +2,13 @@
 // nothing else happens. Measures this process's CPU share over a window of wall time and
 // where the island repainted. Run by hand on an X display (scripts/with-display):
 //
-//   bench_island_idle [seconds] [--look-around]
+//   bench_island_idle [seconds] [--look-around] [--sway]
 //
 // By default the mascot only breathes and blinks (the store's looking around is turned
 // off after the warm-up); with --look-around it also glances around as it does when the
-// store has been idle for a while.
+// store has been idle for a while. With --sway the island runs on a headless sway of its
+// own instead, drawn on a layer surface by the wlroots backend, as in a sway session;
+// run both and compare the CPU lines.
 
 #include <cstdio>
 
@@ -23,6 +25,9 @@
 #include "QtScheduler.h"
 #include "QuilbyView.h"
 #include "StoreFixture.h"
+#include "SwaySession.h"
+#include "WaylandConnection.h"
+#include "WlrootsPlatform.h"
 
 using namespace Qt::StringLiterals;
 
@@ -73,6 +78,20 @@ private:
 
 int main(int argc, char* argv[])
 {
+    bool onSway = false;
+    for (int i = 1; i < argc; ++i)
+        onSway = onSway || qstrcmp(argv[i], "--sway") == 0;
+    std::unique_ptr<SwaySession> sway;
+    if (onSway) {
+        sway = std::make_unique<SwaySession>();
+        if (!sway->isRunning()) {
+            std::fprintf(stderr, "bench_island_idle: %s\n", qPrintable(sway->failure()));
+            return 1;
+        }
+        qputenv("WAYLAND_DISPLAY", QFile::encodeName(sway->waylandSocket()));
+        qputenv("QT_QPA_PLATFORM", "wayland");
+        qunsetenv("DISPLAY");
+    }
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const bool lookAround = arguments.contains(u"--look-around"_s);
@@ -89,7 +108,11 @@ int main(int argc, char* argv[])
     FakePlatform platform;
     FocusSessionStore store(scheduler, platform, std::make_unique<FakeJudge>());
     AnimationClock clock(scheduler);
-    DynamicIslandPanelController island(store, clock, [] {});
+    std::unique_ptr<WlrootsPlatform> wlroots;
+    if (sway)
+        wlroots = std::make_unique<WlrootsPlatform>(std::make_unique<WaylandConnection>());
+    DynamicIslandPanelController island(
+        store, clock, [] {}, wlroots.get());
     island.view().mascot().setReduceMotion(false);
     island.show();
 
@@ -113,7 +136,8 @@ int main(int argc, char* argv[])
             const double cpu = cpuSeconds() - cpuStart;
             const double elapsed = double(wall.elapsed()) / 1000;
             const quint64 wakes = clock.wakeCount() - wakesStart;
-            std::printf("island idle on %s for %.1f s\n", qPrintable(QGuiApplication::platformName()), elapsed);
+            std::printf("island idle on %s for %.1f s\n",
+                        sway ? "sway (layer surface)" : qPrintable(QGuiApplication::platformName()), elapsed);
             std::printf("  CPU            %.3f s = %.2f %% of one core (goal <= 0.5 %%)\n", cpu, 100 * cpu / elapsed);
             std::printf("  clock wakes    %llu (%.1f per second)\n", static_cast<unsigned long long>(wakes),
                         double(wakes) / elapsed);

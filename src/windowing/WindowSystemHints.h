@@ -1,6 +1,7 @@
 #pragma once
 
 class QRegion;
+class QWidget;
 class QWindow;
 
 // What Quilby's own windows need from the desktop beyond what Qt offers: the other half of
@@ -22,6 +23,27 @@ public:
     // Gives window the keyboard focus even while the user is in another application:
     // Quilby asks for it only where the user must answer now (a panel that asks why).
     virtual void activate(QWindow& window) = 0;
+
+    // Quilby's floating windows, by how they behave.
+    enum class FloatingWindow {
+        // The island: above everything, never focused.
+        island,
+        // A panel the user must answer by typing: it takes the keyboard while shown.
+        panelTakingFocus,
+        // A panel that never takes the keyboard.
+        panelNeverFocused,
+    };
+    // Asks the desktop to show a floating window itself, where it draws such windows
+    // apart from the ordinary ones (on wlroots compositors: on a layer above the windows,
+    // on every workspace). Called once, before the window is first shown. True when the
+    // desktop took it: the window is still shown, hidden, moved and resized through Qt, but
+    // never gets a native window of its own, so the other hints do not apply to it.
+    virtual bool hostFloatingWindow(QWidget& window, FloatingWindow kind)
+    {
+        static_cast<void>(window);
+        static_cast<void>(kind);
+        return false;
+    }
 
 protected:
     WindowSystemHints() = default;

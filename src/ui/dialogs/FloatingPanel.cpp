@@ -41,6 +41,9 @@ FloatingPanel::FloatingPanel(Focus focus, WindowSystemHints* hints, const QStrin
     layout->setSpacing(0);
     // The content's size hint, height for its width included, is the panel's size.
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_hosted = hints && hints->hostFloatingWindow(*this, focus == Focus::takesFocus
+                                                             ? WindowSystemHints::FloatingWindow::panelTakingFocus
+                                                             : WindowSystemHints::FloatingWindow::panelNeverFocused);
 }
 
 void FloatingPanel::setContent(QWidget* content, ShapeProvider shape)
@@ -89,7 +92,7 @@ void FloatingPanel::setShown(bool shown, const Placement& place)
     layout()->activate();
     if (const std::optional<QRect> area = availableArea())
         move(place(*area, size()));
-    if (!m_pinned && m_hints) {
+    if (!m_pinned && m_hints && !m_hosted) {
         winId(); // the window manager's hints need the native window
         if (QWindow* window = windowHandle()) {
             m_hints->keepOnEveryDesktop(*window);
@@ -97,8 +100,12 @@ void FloatingPanel::setShown(bool shown, const Placement& place)
         }
     }
     show();
+    // A panel the desktop draws itself learns its final size only once shown: it is
+    // placed again when that size arrives (see resizeEvent).
+    m_placement = place;
     raise();
-    if (m_focus == Focus::takesFocus) {
+    // A panel the desktop draws itself takes the keyboard when it is shown, if it asks for it.
+    if (m_focus == Focus::takesFocus && !m_hosted) {
         activateWindow();
         // The user is in the application that made the panel appear; a plain request
         // would lose to it under the window manager's focus-stealing rules.
@@ -124,6 +131,10 @@ void FloatingPanel::updateShape()
 void FloatingPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (m_hosted && m_placement && isVisible()) {
+        if (const std::optional<QRect> area = availableArea())
+            move(m_placement(*area, size()));
+    }
     updateShape();
 }
 

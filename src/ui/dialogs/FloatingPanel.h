@@ -58,6 +58,10 @@ private:
     WindowSystemHints* m_hints;
     ShapeProvider m_shape;
     bool m_pinned = false;
+    // Drawn by the desktop itself (see WindowSystemHints::hostFloatingWindow), and where
+    // it was last placed.
+    bool m_hosted = false;
+    Placement m_placement;
     // Where a drag that the window manager does not perform started.
     std::optional<QPoint> m_dragOffset;
 };

@@ -25,12 +25,6 @@ DynamicIslandPanelController::DynamicIslandPanelController(FocusSessionStore& st
     m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
     m_panel->setAttribute(Qt::WA_X11DoNotAcceptFocus);
     m_panel->setFocusPolicy(Qt::NoFocus);
-    // A dock window: window managers keep it above, on every desktop, and out of
-    // taskbars, pagers and window cycling. Qt applies the type only to a window that
-    // already exists, so the native window is made first (still hidden).
-    m_panel->winId();
-    m_panel->setAttribute(Qt::WA_X11NetWmWindowTypeDock);
-
     m_view = new DynamicIslandView(
         store, clock,
         [this] {
@@ -39,6 +33,17 @@ DynamicIslandPanelController::DynamicIslandPanelController(FocusSessionStore& st
         },
         m_panel.get());
     connect(m_view, &DynamicIslandView::shapeChanged, this, &DynamicIslandPanelController::updateShape);
+
+    // Where the desktop draws floating windows itself, it takes the island, whole, before
+    // any native window exists.
+    m_hosted = m_hints && m_hints->hostFloatingWindow(*m_panel, WindowSystemHints::FloatingWindow::island);
+    if (!m_hosted) {
+        // A dock window: window managers keep it above, on every desktop, and out of
+        // taskbars, pagers and window cycling. Qt applies the type only to a window that
+        // already exists, so the native window is made first (still hidden).
+        m_panel->winId();
+        m_panel->setAttribute(Qt::WA_X11NetWmWindowTypeDock);
+    }
 
     reposition();
 }
@@ -71,7 +76,7 @@ void DynamicIslandPanelController::reposition()
 void DynamicIslandPanelController::show()
 {
     reposition();
-    if (m_hints && !m_panel->isVisible()) {
+    if (m_hints && !m_hosted && !m_panel->isVisible()) {
         m_panel->winId(); // the native window must exist for the window manager's hints
         if (QWindow* window = m_panel->windowHandle())
             m_hints->keepOnEveryDesktop(*window);

@@ -50,6 +50,8 @@ private:
     FocusSessionStore& m_store;
     std::function<void()> m_onQuilbyTapped;
     WindowSystemHints* m_hints;
+    // Drawn by the desktop itself (see WindowSystemHints::hostFloatingWindow).
+    bool m_hosted = false;
     std::unique_ptr<QWidget> m_panel;
     DynamicIslandView* m_view;
 };

@@ -38,8 +38,10 @@ class TestX11Reconnect final : public QObject
 private:
     bool startServer()
     {
-        m_server.start(u"Xvfb"_s, {QString::fromLatin1(m_display), u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s,
-                                   u"640x480x24"_s});
+        // Without -noreset the server resets when the probe below disconnects, and a
+        // connection made during the reset fails.
+        m_server.start(u"Xvfb"_s, {QString::fromLatin1(m_display), u"-nolisten"_s, u"tcp"_s, u"-noreset"_s,
+                                   u"-screen"_s, u"0"_s, u"640x480x24"_s});
         return QTest::qWaitFor([&] { return displayAnswers(m_display); }, 5000);
     }
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include <QApplication>
+#include <QWidget>
 #include <QWindow>
 
 #include "BoundedText.h"
+#include "LayerSurfaces.h"
 #include "ProductInfo.h"
 #include "WaylandConnection.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
@@ -99,6 +102,7 @@ WlrootsPlatform::WlrootsPlatform(std::unique_ptr<WaylandConnection> connection, 
                                                                             &WlrootsPlatform::onFinished};
         zwlr_foreign_toplevel_manager_v1_add_listener(m_manager, &listener, this);
     }
+    m_layerSurfaces = std::make_unique<LayerSurfaces>(*m_connection);
     connect(m_connection.get(), &WaylandConnection::eventsHandled, this, &WlrootsPlatform::announceFront);
     connect(m_connection.get(), &WaylandConnection::lost, this, [this] {
         // The windows went with the compositor; none is left to act on.
@@ -114,6 +118,7 @@ WlrootsPlatform::WlrootsPlatform(std::unique_ptr<WaylandConnection> connection, 
 
 WlrootsPlatform::~WlrootsPlatform()
 {
+    m_layerSurfaces.reset();
     for (const std::unique_ptr<Toplevel>& toplevel : m_toplevels)
         zwlr_foreign_toplevel_handle_v1_destroy(toplevel->handle);
     if (m_manager)
@@ -336,8 +341,18 @@ QString WlrootsPlatform::name() const
     return u"wlroots"_s;
 }
 
+bool WlrootsPlatform::hostFloatingWindow(QWidget& window, FloatingWindow kind)
+{
+    return m_layerSurfaces->host(window, kind);
+}
+
 void WlrootsPlatform::activate(QWindow& window)
 {
+    // A window on a layer takes the keyboard by itself when it asks for typing.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowHandle() == &window && m_layerSurfaces->isHosted(*widget))
+            return;
+    }
     if (!m_seat)
         return;
     for (const std::unique_ptr<Toplevel>& toplevel : m_toplevels) {

@@ -7,6 +7,7 @@
 #include "DesktopBackend.h"
 #include "DesktopEntryCatalogue.h"
 
+class LayerSurfaces;
 class WaylandConnection;
 struct wl_seat;
 struct zwlr_foreign_toplevel_handle_v1;
@@ -60,6 +61,9 @@ public:
     void keepOnEveryDesktop(QWindow&) override {}
     // Activates our own toplevel with this title through its handle.
     void activate(QWindow& window) override;
+    // On a layer surface of our own connection, where the compositor offers layers.
+    bool hostFloatingWindow(QWidget& window, FloatingWindow kind) override;
+    [[nodiscard]] LayerSurfaces& layerSurfaces() const { return *m_layerSurfaces; }
 
 private:
     struct Toplevel;
@@ -75,6 +79,7 @@ private:
 
     std::unique_ptr<WaylandConnection> m_connection;
     DesktopEntryCatalogue m_catalogue;
+    std::unique_ptr<LayerSurfaces> m_layerSurfaces;
     zwlr_foreign_toplevel_manager_v1* m_manager = nullptr;
     wl_seat* m_seat = nullptr;
     std::vector<std::unique_ptr<Toplevel>> m_toplevels;
