@@ -43,6 +43,10 @@ BrowserHost::BrowserHost(int inputFd, int outputFd, QString socketPath, QObject*
     connect(&m_quilby, &QLocalSocket::errorOccurred, this, &BrowserHost::scheduleReconnect);
     // Quilby has nothing to tell the host; whatever it sends is dropped.
     connect(&m_quilby, &QLocalSocket::readyRead, this, [this] { m_quilby.readAll(); });
+    connect(&m_quilby, &QLocalSocket::bytesWritten, this, [this] {
+        if (m_latestUnsent)
+            sendLatestToQuilby();
+    });
 }
 
 void BrowserHost::start()
@@ -126,8 +130,17 @@ void BrowserHost::scheduleReconnect()
 
 void BrowserHost::sendLatestToQuilby()
 {
-    if (m_latest && m_quilby.state() == QLocalSocket::ConnectedState)
-        m_quilby.write(BridgeProtocol::frame(BridgeProtocol::tabReportMessage(*m_latest)));
+    if (!m_latest || m_quilby.state() != QLocalSocket::ConnectedState)
+        return;
+    // Only the latest report matters. While Quilby has not taken the one before, the
+    // newest waits in its place instead of queueing behind it, so a Quilby that reads
+    // slowly costs the host one report, not every report since.
+    if (m_quilby.bytesToWrite() > 0) {
+        m_latestUnsent = true;
+        return;
+    }
+    m_latestUnsent = false;
+    m_quilby.write(BridgeProtocol::frame(BridgeProtocol::tabReportMessage(*m_latest)));
 }
 
 void BrowserHost::finish()

@@ -47,5 +47,7 @@ private:
     QTimer m_reconnectTimer;
     std::chrono::milliseconds m_reconnectDelay;
     std::optional<BridgeProtocol::TabReport> m_latest;
+    // A report newer than the one Quilby is still being sent.
+    bool m_latestUnsent = false;
     bool m_finished = false;
 };

@@ -226,11 +226,7 @@ void AppDelegate::togglePopover()
 
 void AppDelegate::showPopover()
 {
-    // Bring back what "Hide Quilby" put away.
-    for (const QPointer<QWidget>& window : std::exchange(m_hiddenWindows, {})) {
-        if (window)
-            window->show();
-    }
+    comeBackFromHiding();
     if (m_popover->isVisible())
         return;
     m_permissions->refresh();
@@ -264,12 +260,30 @@ void AppDelegate::openSetupWindow()
 
 void AppDelegate::hideQuilby()
 {
+    m_hidden = true;
+    const QWidget* setupWindow = m_setupWindowController->window();
+    m_setupWindowHidden = setupWindow && setupWindow->isVisible();
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && window->isWindow()) {
-            m_hiddenWindows << window;
+        if (window->isVisible() && window->isWindow())
             window->hide();
-        }
     }
+}
+
+void AppDelegate::comeBackFromHiding()
+{
+    if (!std::exchange(m_hidden, false))
+        return;
+    m_dynamicIslandController->show();
+    // Panels follow the store, not what was on screen at the time: one the store has
+    // closed meanwhile stays closed.
+    if (m_store->isApprovalModalVisible())
+        m_approvalPanelController->setVisible(true);
+    if (m_store->tempAppName())
+        m_stickyNoteController->setVisible(true);
+    if (m_store->isRecapVisible())
+        m_recapPanelController->setVisible(true);
+    if (std::exchange(m_setupWindowHidden, false))
+        openSetupWindow();
 }
 
 // ---- Panels ----
@@ -304,20 +318,26 @@ void AppDelegate::setupPanels()
     });
     // A panel that asks for typing takes over from the popover: an open popup would keep
     // the keyboard to itself.
+    // A panel the store opens brings a hidden Quilby back with it.
     const auto takingOverFromThePopover = [self](auto controller) {
         return [self, controller](bool visible) {
             if (!self)
                 return;
-            if (visible)
+            if (visible) {
                 self->m_popover->hide();
+                self->comeBackFromHiding();
+            }
             (self->*controller)->setVisible(visible);
         };
     };
     m_store->setOnApprovalPanelVisibilityChanged(takingOverFromThePopover(&AppDelegate::m_approvalPanelController));
     m_store->setOnRecapVisibilityChanged(takingOverFromThePopover(&AppDelegate::m_recapPanelController));
     m_store->setOnStickyNoteVisibilityChanged([self](bool visible) {
-        if (self)
-            self->m_stickyNoteController->setVisible(visible);
+        if (!self)
+            return;
+        if (visible)
+            self->comeBackFromHiding();
+        self->m_stickyNoteController->setVisible(visible);
     });
 }
 

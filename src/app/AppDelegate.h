@@ -81,8 +81,10 @@ public:
     void openMenuFromMenu();
     void checkForUpdatesFromMenu();
     void openSetupWindow();
-    // Hides every Quilby window until the popover is asked for again.
+    // Hides every Quilby window, the island too, until Quilby is asked for again: the
+    // popover, a second launch, or a panel the store opens.
     void hideQuilby();
+    [[nodiscard]] bool isHidden() const { return m_hidden; }
     void refreshStatusIcon();
 
     [[nodiscard]] FocusSessionStore& store() const { return *m_store; }
@@ -116,6 +118,8 @@ private:
     static void tellBridgeInstall(const QString& text, bool succeeded);
     // Quilby's own windows take the application menu's shortcuts.
     void addMenuShortcuts(QWidget& window);
+    // Brings back what "Hide Quilby" put away, as far as the store still wants it shown.
+    void comeBackFromHiding();
 
     Services m_services;
     const TodaysFocus* m_todaysFocus = nullptr;
@@ -142,6 +146,7 @@ private:
     std::unique_ptr<AppWatcher> m_appWatcher;
     std::unique_ptr<BrowserTabWatcher> m_browserTabWatcher;
 
-    // The windows "Hide Quilby" put away, to bring back with the popover.
-    QList<QPointer<QWidget>> m_hiddenWindows;
+    bool m_hidden = false;
+    // The setup window was open when Quilby was hidden.
+    bool m_setupWindowHidden = false;
 };

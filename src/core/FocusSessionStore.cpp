@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "KnownApplications.h"
 #include "Platform.h"
 #include "ProductInfo.h"
 #include "SessionClock.h"
@@ -21,33 +22,18 @@ constexpr auto warningCollapseDelay = 5s;
 constexpr auto sessionTick = 1s;
 constexpr auto distractionRepeatInterval = 12s;
 constexpr auto unstickSpeakingHold = 7s;
+// How long the application the user was just sent away from counts as the same request
+// when it comes back to the front: long enough for the window manager to hand the focus
+// around as the panel closes, short enough that opening it again on purpose asks again.
+constexpr auto sentAwayGrace = 1500ms;
 constexpr qsizetype eventsSummaryEntries = 8;
 
 // The video site whose tabs get a second look during an approved detour.
 const QString youtubeDomain = u"youtube.com"_s;
 
-QSet<QString> companionBundleIDs(const Platform& platform)
-{
-    QSet<QString> ids{u"com.apple.Terminal"_s,   u"com.googlecode.iterm2"_s,         u"com.mitchellh.ghostty"_s,
-                      u"dev.warp.Warp-Stable"_s, u"com.todesktop.230313mzl4w4u92"_s, u"com.microsoft.VSCode"_s,
-                      u"com.t3code.app"_s};
-    return ids.unite(platform.companionBundleIDs());
-}
-
 QSet<QString> ignoredBundleIDs(const Platform& platform)
 {
-    QSet<QString> ids{ProductInfo::bundleID,
-                      u"com.apple.finder"_s,
-                      u"com.apple.dock"_s,
-                      u"com.apple.Spotlight"_s,
-                      u"com.apple.controlcenter"_s,
-                      u"com.apple.notificationcenterui"_s,
-                      u"com.apple.WindowManager"_s,
-                      u"com.apple.loginwindow"_s,
-                      u"com.apple.SecurityAgent"_s,
-                      u"com.apple.UserNotificationCenter"_s,
-                      u"com.apple.systempreferences"_s};
-    return ids.unite(platform.systemComponentBundleIDs());
+    return QSet<QString>(KnownApplications::systemComponents()).unite(platform.systemComponentBundleIDs());
 }
 
 // The names a user most likely works in come first in the application picker.
@@ -98,7 +84,8 @@ template<typename... Args> void call(const std::function<void(Args...)>& callbac
 FocusSessionStore::FocusSessionStore(Scheduler& scheduler, Platform& platform, std::unique_ptr<AIJudge> judge,
                                      QObject* parent)
     : QObject(parent), m_scheduler(scheduler), m_platform(platform), m_aiJudge(std::move(judge)),
-      m_claudeCodeCompanionBundleIDs(companionBundleIDs(platform)), m_systemIgnoredBundleIDs(ignoredBundleIDs(platform))
+      m_claudeCodeCompanionBundleIDs(KnownApplications::companionIDs()),
+      m_systemIgnoredBundleIDs(ignoredBundleIDs(platform))
 {
     Q_ASSERT(m_aiJudge);
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -119,6 +106,7 @@ FocusSessionStore::~FocusSessionStore()
     m_warningCollapseTask.cancel();
     m_lookAroundTask.cancel();
     m_unstickHoldTask.cancel();
+    m_sentAwayTask.cancel();
 }
 
 QStringList FocusSessionStore::defaultBlockedDomains()
@@ -246,6 +234,10 @@ void FocusSessionStore::endTemporaryPass()
 
 void FocusSessionStore::hideSessionPanels()
 {
+    // A request cannot outlive the session it was asked in.
+    clearPendingApproval();
+    m_sentAwayTask.cancel();
+    m_sentAwayBundleID.reset();
     setApprovalModalVisible(false);
     call(m_onStickyNoteVisibilityChanged, false);
     call(m_onApprovalPanelVisibilityChanged, false);
@@ -270,6 +262,10 @@ void FocusSessionStore::startSession()
     setUnstickMessage({});
     endTemporaryPass();
     hideSessionPanels();
+    // Nothing of an earlier session cuts this one's start short or silences its alerts.
+    m_unstickHoldTask.cancel();
+    m_lastDistractionURL.clear();
+    m_lastDistractionTime.reset();
 
     m_sessionTimer.cancel();
     m_sessionTimer = m_scheduler.every(sessionTick, [self = QPointer(this)] {
@@ -350,13 +346,17 @@ void FocusSessionStore::openRecap(const QString& goal, const QString& elapsed, q
     setGeneratingRecap(true);
     setRecapVisible(true);
     call(m_onRecapVisibilityChanged, true);
-    // The text lands even if the panel was closed or a new session started meanwhile;
-    // of two recaps in flight, the later answer stays.
+    // The text lands even if the panel was closed or a new session started meanwhile, and
+    // the history keeps it with its own sprint. Of two recaps in flight only the latest is
+    // shown: the older text belongs to another goal and duration.
+    const quint64 request = ++m_recapRequest;
     m_aiJudge->generateSessionRecap(backend, goal, elapsed, alerts, summary, this,
-                                    [this, serial = m_sessionSerial](const QString& text) {
+                                    [this, request, serial = m_sessionSerial](const QString& text) {
+                                        Q_EMIT recapWritten(serial, text);
+                                        if (request != m_recapRequest)
+                                            return;
                                         setRecapText(text);
                                         setGeneratingRecap(false);
-                                        Q_EMIT recapWritten(serial, text);
                                     });
 }
 
@@ -480,7 +480,38 @@ void FocusSessionStore::handleAppActivated(const QString& name, const QString& b
     if (bundleID == m_pendingAppBundleID)
         return;
 
+    if (m_sentAwayBundleID) {
+        if (bundleID == *m_sentAwayBundleID) {
+            // Handed the focus back as the panel closed: the primary application still
+            // has to come forward, and the user has already answered.
+            activateApp(m_primaryAppBundleID);
+            return;
+        }
+        m_sentAwayTask.cancel();
+        m_sentAwayBundleID.reset();
+    }
+
     requestAppApproval(name, bundleID);
+}
+
+void FocusSessionStore::handleAppTerminated(const QString& bundleID)
+{
+    // Only a request still waiting for its reason ends here; one already being judged
+    // gets its verdict.
+    if (!m_isApprovalModalVisible || !m_pendingAppName || m_pendingAppBundleID != bundleID)
+        return;
+    const QString name = *m_pendingAppName;
+    endPendingApproval();
+    applyQuilbyState(QuilbyState::idle, false);
+    restoreIdleIslandText();
+    logEvent(u"GUARDRAIL"_s, u"%1 closed before a reason was given."_s.arg(name), Tone::neutral);
+}
+
+void FocusSessionStore::sendAwayFromDetour(const QString& bundleID)
+{
+    m_sentAwayBundleID = bundleID;
+    m_sentAwayTask.cancel();
+    m_sentAwayTask = m_scheduler.after(sentAwayGrace, [this] { m_sentAwayBundleID.reset(); });
 }
 
 void FocusSessionStore::requestAppApproval(const QString& appName, const QString& bundleID)
@@ -489,6 +520,7 @@ void FocusSessionStore::requestAppApproval(const QString& appName, const QString
         startSession();
     setPendingAppName(appName);
     setPendingAppBundleID(bundleID);
+    m_pendingRequest = ++m_lastRequest;
     setApprovalModalVisible(true);
     setIslandTitle(u"Quilby is listening"_s);
     setIslandSubtitle(u"Why do you need to open %1?"_s.arg(appName));
@@ -502,14 +534,15 @@ void FocusSessionStore::cancelAppApproval()
     if (m_pendingAppName)
         Q_EMIT guardrailDecided({*m_pendingAppName, {}, GuardrailDecision::Verdict::declined, u"You"_s});
     const QString name = m_pendingAppName.value_or(u"app"_s);
-    setPendingAppName(std::nullopt);
-    setPendingAppBundleID(std::nullopt);
-    setApprovalModalVisible(false);
-    call(m_onApprovalPanelVisibilityChanged, false);
+    if (m_pendingAppBundleID)
+        sendAwayFromDetour(*m_pendingAppBundleID);
+    // The primary application is asked forward while the panel still holds the focus, so
+    // the window manager has less reason to hand the focus back to the detour as it closes.
+    activateApp(m_primaryAppBundleID);
+    endPendingApproval();
     applyQuilbyState(QuilbyState::idle, false);
     restoreIdleIslandText();
     logEvent(u"STAYED"_s, u"Declined %1 — stayed focused in %2."_s.arg(name, m_primaryAppName), Tone::focus);
-    activateApp(m_primaryAppBundleID);
 }
 
 void FocusSessionStore::submitAppApproval(const QString& reason)
@@ -519,6 +552,7 @@ void FocusSessionStore::submitAppApproval(const QString& reason)
         return;
     const QString appName = *m_pendingAppName;
     const QString bundleID = *m_pendingAppBundleID;
+    const quint64 request = m_pendingRequest;
 
     setApprovalModalVisible(false);
     call(m_onApprovalPanelVisibilityChanged, false);
@@ -527,30 +561,41 @@ void FocusSessionStore::submitAppApproval(const QString& reason)
     applyQuilbyState(QuilbyState::thinking, false);
 
     // The verdict is applied whenever it arrives, even after the session ended.
-    m_aiJudge->evaluateAppReason(m_aiBackend, m_goal, appName, trimmed, this,
-                                 [this, appName, bundleID, trimmed, backend = m_aiBackend](const AIVerdict& verdict) {
-                                     Q_EMIT guardrailDecided({appName, trimmed,
-                                                              verdict.approved ? GuardrailDecision::Verdict::approved
-                                                                               : GuardrailDecision::Verdict::denied,
-                                                              shortName(backend)});
-                                     applyAppVerdict(verdict, appName, bundleID, trimmed);
-                                 });
+    m_aiJudge->evaluateAppReason(
+        m_aiBackend, m_goal, appName, trimmed, this,
+        [this, request, appName, bundleID, trimmed, backend = m_aiBackend](const AIVerdict& verdict) {
+            Q_EMIT guardrailDecided(
+                {appName, trimmed,
+                 verdict.approved ? GuardrailDecision::Verdict::approved : GuardrailDecision::Verdict::denied,
+                 shortName(backend)});
+            applyAppVerdict(verdict, request, appName, bundleID, trimmed);
+        });
 }
 
-void FocusSessionStore::clearPendingApproval(const QString& appName, const QString& bundleID)
+void FocusSessionStore::clearPendingApproval()
 {
-    // A verdict clears the request it answers, not a newer one the user is still being
-    // asked about: clearing that would leave its panel open with a submit that does nothing.
-    if (m_pendingAppName != appName || m_pendingAppBundleID != bundleID)
-        return;
     setPendingAppName(std::nullopt);
     setPendingAppBundleID(std::nullopt);
+    m_pendingRequest = 0;
 }
 
-void FocusSessionStore::applyAppVerdict(const AIVerdict& verdict, const QString& appName, const QString& bundleID,
-                                        const QString& reason)
+void FocusSessionStore::endPendingApproval()
 {
-    clearPendingApproval(appName, bundleID);
+    clearPendingApproval();
+    setApprovalModalVisible(false);
+    call(m_onApprovalPanelVisibilityChanged, false);
+}
+
+void FocusSessionStore::applyAppVerdict(const AIVerdict& verdict, quint64 request, const QString& appName,
+                                        const QString& bundleID, const QString& reason)
+{
+    // A verdict answers the request it was asked for and no newer one, even one for the
+    // same application: that one's panel stays open and its own submit still counts. Only
+    // an approval also settles a newer request for the application it lets in.
+    if (request == m_pendingRequest)
+        clearPendingApproval();
+    else if (verdict.approved && m_isApprovalModalVisible && m_pendingAppBundleID == bundleID)
+        endPendingApproval();
     if (verdict.approved) {
         setTempAppName(appName);
         setTempAppBundleID(bundleID);
@@ -567,6 +612,7 @@ void FocusSessionStore::applyAppVerdict(const AIVerdict& verdict, const QString&
         setIslandSubtitle(verdict.feedback.isEmpty() ? u"Doesn't match your current goal."_s : verdict.feedback);
         applyQuilbyState(QuilbyState::mad, false);
         logEvent(u"DENIED"_s, u"Quilby blocked %1: %2"_s.arg(appName, verdict.feedback), Tone::alert);
+        sendAwayFromDetour(bundleID);
         activateApp(m_primaryAppBundleID);
     }
 }

@@ -130,6 +130,8 @@ public:
 
     // App guardrail.
     void handleAppActivated(const QString& name, const QString& bundleID);
+    // The application's last window closed, or it quit.
+    void handleAppTerminated(const QString& bundleID);
     void requestAppApproval(const QString& appName, const QString& bundleID);
     void cancelAppApproval();
     void submitAppApproval(const QString& reason);
@@ -169,9 +171,11 @@ private:
     void openRecap(const QString& goal, const QString& elapsed, qint64 alerts, AIBackend backend,
                    const QString& eventsSummary);
     [[nodiscard]] QString eventsSummary() const;
-    void applyAppVerdict(const AIVerdict& verdict, const QString& appName, const QString& bundleID,
+    void applyAppVerdict(const AIVerdict& verdict, quint64 request, const QString& appName, const QString& bundleID,
                          const QString& reason);
-    void clearPendingApproval(const QString& appName, const QString& bundleID);
+    void clearPendingApproval();
+    void endPendingApproval();
+    void sendAwayFromDetour(const QString& bundleID);
     void requestTabVerification(const QString& url, const QString& title);
     [[nodiscard]] bool namesEqual(const QString& a, const QString& b) const;
 
@@ -188,6 +192,17 @@ private:
     TaskHandle m_warningCollapseTask;
     TaskHandle m_lookAroundTask;
     TaskHandle m_unstickHoldTask;
+    TaskHandle m_sentAwayTask;
+
+    // Each approval request and each recap gets a number of its own, so that an answer
+    // lands on exactly the request it was asked for.
+    quint64 m_lastRequest = 0;
+    quint64 m_pendingRequest = 0;
+    quint64 m_recapRequest = 0;
+    // The application the user just declined or was denied. The window manager hands the
+    // focus back to it as the approval panel closes; for a moment that is the same request
+    // coming back, not the user opening it again.
+    std::optional<QString> m_sentAwayBundleID;
 
     // The distraction memory: the address last acted on, and when (none: the distant past).
     QString m_lastDistractionURL;

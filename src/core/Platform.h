@@ -49,8 +49,6 @@ public:
     // This desktop's own components (desktop, panels, docks, notifications), whose
     // activation never asks for a reason.
     [[nodiscard]] virtual QSet<QString> systemComponentBundleIDs() const = 0;
-    // This desktop's terminals and editors that may come along with an AI coding tool.
-    [[nodiscard]] virtual QSet<QString> companionBundleIDs() const = 0;
 
     virtual void beep() = 0;
 
@@ -84,4 +82,6 @@ Q_SIGNALS:
     // Another application came to the front. Emitted once per change, never for the
     // moments in between when nothing is in front.
     void applicationActivated(const FrontmostApplication& application);
+    // The last window of the application with this identifier closed, or it quit.
+    void applicationTerminated(const QString& bundleID);
 };

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include "VerdictReply.h"
 
@@ -111,6 +112,11 @@ void CLIAIJudge::answerAfter(Scheduler::Duration delay, QObject* receiver, std::
             if (receiver)
                 handler(answer);
         });
+}
+
+QString CLIAIJudge::defaultWorkRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/quilby/tools"_s;
 }
 
 CLIAIJudge::CLIAIJudge(Scheduler& scheduler, CLIToolFolders folders, const QString& workRoot,

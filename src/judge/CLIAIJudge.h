@@ -4,7 +4,7 @@
 #include <optional>
 #include <type_traits>
 
-#include <QDir>
+#include <QString>
 
 #include "AIJudge.h"
 #include "CLIRunner.h"
@@ -18,9 +18,9 @@ class CLIAIJudge final : public AIJudge
 {
 public:
     // folders says where the tools may be installed; workRoot holds the private folder
-    // each tool run works in; desktopName is the system Quilby tells the tools it runs on.
+    // each tool works in; desktopName is the system Quilby tells the tools it runs on.
     explicit CLIAIJudge(Scheduler& scheduler, CLIToolFolders folders = CLIToolFolders::forCurrentUser(),
-                        const QString& workRoot = QDir::tempPath(),
+                        const QString& workRoot = defaultWorkRoot(),
                         const QString& desktopName = QStringLiteral("Linux"));
     Q_DISABLE_COPY_MOVE(CLIAIJudge)
 
@@ -35,6 +35,10 @@ public:
                               const QString& windowTitle, const QString& browserURL, QObject* receiver,
                               TextHandler handler) override;
     [[nodiscard]] std::optional<QString> resolveCLIPath(AIBackend backend) const override;
+
+    // Inside Quilby's own cache folder, so the tools' folders keep their names across runs
+    // and restarts.
+    [[nodiscard]] static QString defaultWorkRoot();
 
 private:
     // Runs the backend's tool with the prompt as its one free-text argument; the handler

@@ -22,13 +22,17 @@ void AppWatcher::start()
         m_store->setActiveAppBundleID(front->bundleID);
     }
     m_observer = connect(&m_platform, &Platform::applicationActivated, this, &AppWatcher::onApplicationActivated);
+    m_terminationObserver =
+        connect(&m_platform, &Platform::applicationTerminated, this, &AppWatcher::onApplicationTerminated);
 }
 
 void AppWatcher::stop()
 {
-    if (m_observer)
-        disconnect(m_observer);
-    m_observer = {};
+    for (QMetaObject::Connection* connection : {&m_observer, &m_terminationObserver}) {
+        if (*connection)
+            disconnect(*connection);
+        *connection = {};
+    }
 }
 
 void AppWatcher::onApplicationActivated(const FrontmostApplication& application)
@@ -40,5 +44,13 @@ void AppWatcher::onApplicationActivated(const FrontmostApplication& application)
     m_scheduler.after(0ms, [self = QPointer<AppWatcher>(this), name, bundleID = application.bundleID] {
         if (self && self->m_store)
             self->m_store->handleAppActivated(name, bundleID);
+    });
+}
+
+void AppWatcher::onApplicationTerminated(const QString& bundleID)
+{
+    m_scheduler.after(0ms, [self = QPointer<AppWatcher>(this), bundleID] {
+        if (self && self->m_store)
+            self->m_store->handleAppTerminated(bundleID);
     });
 }

@@ -9,8 +9,9 @@ class FocusSessionStore;
 class Platform;
 class Scheduler;
 
-// Tells the session store which application the user has just brought to the front. Every
-// activation goes to the store unfiltered; the store decides what it means.
+// Tells the session store which application the user has just brought to the front, and
+// which application has gone. Every change goes to the store unfiltered; the store decides
+// what it means.
 class AppWatcher final : public QObject
 {
     Q_OBJECT
@@ -28,9 +29,11 @@ public:
 
 private:
     void onApplicationActivated(const FrontmostApplication& application);
+    void onApplicationTerminated(const QString& bundleID);
 
     QPointer<FocusSessionStore> m_store;
     Platform& m_platform;
     Scheduler& m_scheduler;
     QMetaObject::Connection m_observer;
+    QMetaObject::Connection m_terminationObserver;
 };

@@ -8,7 +8,8 @@
 // are Quilby's own; tests point the checker at a server of their own instead.
 struct UpdateFeed
 {
-    QUrl feedUrl{QStringLiteral("https://quilby.app/version.json")};
+    // The Linux releases' own feed: the site's top-level feed offers the macOS disk image.
+    QUrl feedUrl{QStringLiteral("https://quilby.app/linux/version.json")};
     // Exact host names; a download on any other host is never offered.
     QSet<QString> allowedDownloadHosts{QStringLiteral("quilby.app"), QStringLiteral("github.com")};
     // How a downloaded release replaces the running one, worded for this desktop; the

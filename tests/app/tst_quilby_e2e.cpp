@@ -163,6 +163,97 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(frontmostBundleID(), u"primary"_s, waitMs);
     }
 
+    // Escape, "Stay in …" and the close button each end the request for good, with the
+    // primary in front, although the window manager hands the focus back to the detour as
+    // the panel closes. Opening the detour again later asks again; and a detour that
+    // closes while its reason is asked for takes its question along.
+    void decliningSendsTheUserBackForGood_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Escape") << u"escape"_s;
+        QTest::newRow("Stay") << u"stay"_s;
+        QTest::newRow("close button") << u"close"_s;
+    }
+
+    void decliningSendsTheUserBackForGood()
+    {
+        QFETCH(QString, way);
+        FocusSessionStore& store = m_delegate->store();
+        store.resetSession();
+        FixtureWindow primary({u"--class"_s, u"primaryinst,PrimaryClass"_s, u"--title"_s, u"Chapter 3"_s});
+        auto detour = std::make_unique<FixtureWindow>(
+            QStringList{u"--class"_s, u"detourinst,DetourClass"_s, u"--title"_s, u"Feed"_s});
+        QVERIFY(primary.isReady() && detour->isReady());
+        // The newest window has the focus; locking in brings the primary forward.
+        QTRY_COMPARE_WITH_TIMEOUT(store.activeAppBundleID(), u"detour"_s, waitMs);
+        store.refreshInstalledApps();
+        store.selectCustomPrimaryAppName(u"writer"_s);
+        store.startSession();
+        QTRY_COMPARE_WITH_TIMEOUT(frontmostBundleID(), u"primary"_s, waitMs);
+        const FloatingPanel& panel = m_delegate->approvalPanelController()->panel();
+        QVERIFY(!panel.isVisible());
+
+        QVERIFY(m_otherDesktopUser->activateRunningApplication(u"detour"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(panel.isVisible(), waitMs);
+        AppApprovalModalView& approval = m_delegate->approvalPanelController()->view();
+        QTRY_VERIFY_WITH_TIMEOUT(approval.isInputFocused(), waitMs);
+        if (way == u"escape")
+            QTest::keyClick(&approval.reasonField(), Qt::Key_Escape);
+        else if (way == u"stay")
+            QTest::mouseClick(&approval.stayButton(), Qt::LeftButton);
+        else
+            QTest::mouseClick(&approval.closeButton(), Qt::LeftButton);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.isVisible(), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(frontmostBundleID(), u"primary"_s, waitMs);
+        // Whatever the window manager does with the focus meanwhile, the answer stands.
+        QTest::qWait(2000);
+        QVERIFY(!panel.isVisible());
+        QCOMPARE(frontmostBundleID(), u"primary"_s);
+        QCOMPARE(store.eventLog().first().tag, u"STAYED"_s);
+        QCOMPARE(store.eventLog().first().message, u"Declined Detour — stayed focused in Writer."_s);
+
+        QVERIFY(m_otherDesktopUser->activateRunningApplication(u"detour"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(panel.isVisible(), waitMs);
+        QCOMPARE(store.pendingAppName(), u"Detour"_s);
+
+        detour.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.isVisible(), waitMs);
+        QVERIFY(!store.pendingAppName());
+        QCOMPARE(store.eventLog().first().message, u"Detour closed before a reason was given."_s);
+        QCOMPARE(store.faceState(), QuilbyState::idle);
+        store.resetSession();
+    }
+
+    // "Hide Quilby" hides the island too; what brings Quilby back shows only what the
+    // store still wants shown.
+    void hidingAndComingBack()
+    {
+        FocusSessionStore& store = m_delegate->store();
+        store.setTempAppName(u"Detour"_s);
+        store.setTempAppBundleID(u"detour"_s);
+        m_delegate->stickyNoteController()->setVisible(true);
+        QVERIFY(m_delegate->stickyNoteController()->panel().isVisible());
+
+        m_delegate->hideQuilby();
+        QVERIFY(m_delegate->isHidden());
+        QVERIFY(!m_delegate->dynamicIslandController()->panel().isVisible());
+        QVERIFY(!m_delegate->stickyNoteController()->panel().isVisible());
+        store.completeTempAppPass(); // the note's pass ends while hidden
+        m_delegate->showPopover();
+        QVERIFY(m_delegate->dynamicIslandController()->panel().isVisible());
+        QVERIFY(!m_delegate->stickyNoteController()->panel().isVisible());
+        QVERIFY(m_delegate->popover()->isVisible());
+
+        // A panel the store opens brings a hidden Quilby back with it.
+        m_delegate->hideQuilby();
+        store.requestAppApproval(u"Detour"_s, u"detour"_s);
+        QVERIFY(!m_delegate->isHidden());
+        QVERIFY(m_delegate->dynamicIslandController()->panel().isVisible());
+        QVERIFY(m_delegate->approvalPanelController()->panel().isVisible());
+        store.cancelAppApproval();
+    }
+
     void theBrowserRowInstallsTheBridgeAndFollowsItsHosts()
     {
         m_delegate->openSetupWindow();

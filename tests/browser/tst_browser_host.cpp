@@ -1,5 +1,6 @@
 #include <memory>
 
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -185,6 +186,59 @@ private Q_SLOTS:
                          payloads(toBrowser) == QList{BridgeProtocol::queryMessage()}));
             QLocalServer::removeServer(socketPath());
         }
+        host->closeWriteChannel();
+        QVERIFY(host->waitForFinished(5000));
+        QCOMPARE(host->exitCode(), 0);
+    }
+
+    // A Quilby that reads slowly, or not at all for a while, must not make the host keep
+    // every report since: only the latest matters.
+    void aQuilbyThatDoesNotReadCostsTheHostOneReport()
+    {
+        QLocalServer server;
+        QVERIFY(server.listen(socketPath()));
+        const auto host = startHost({chromiumOrigin});
+        QVERIFY(host);
+        QVERIFY(server.waitForNewConnection(5000));
+        QLocalSocket* quilby = server.nextPendingConnection();
+        quilby->setReadBufferSize(1); // takes nothing off the socket
+
+        // 10 000 reports of about 8 KB: 80 MB, were they all kept.
+        const QString title(4000, u'ß');
+        QByteArray flood;
+        for (int i = 0; i < 100; ++i)
+            flood += reportFrame(u"https://example.org/%1"_s.arg(i), title);
+        for (int round = 0; round < 100; ++round) {
+            host->write(flood);
+            QVERIFY(host->waitForBytesWritten(10000) || host->bytesToWrite() == 0);
+        }
+        host->write(reportFrame(u"https://example.org/last"_s, u"Last"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(host->bytesToWrite(), 0, 10000);
+
+        // Quilby reads again: it gets what was on its way, then the latest.
+        FrameDecoder decoder;
+        QList<TabReport> received;
+        quilby->setReadBufferSize(0);
+        const auto readAll = [&] {
+            decoder.append(quilby->readAll());
+            while (const auto item = decoder.next())
+                received << std::get<TabReport>(BridgeProtocol::parseTabReport(std::get<QByteArray>(*item)));
+        };
+        connect(quilby, &QLocalSocket::readyRead, this, readAll);
+        readAll();
+        QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty() && received.last().url == u"https://example.org/last"_s, 10000);
+        QVERIFY2(received.size() < 1000, qPrintable(QString::number(received.size())));
+
+        QFile status(u"/proc/%1/status"_s.arg(host->processId()));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        QByteArray peakLine;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                peakLine = line;
+        }
+        const qint64 peakKiB = peakLine.mid(6).trimmed().split(' ').value(0).toLongLong();
+        QVERIFY2(peakKiB > 0 && peakKiB < 48 * 1024, peakLine.constData());
+
         host->closeWriteChannel();
         QVERIFY(host->waitForFinished(5000));
         QCOMPARE(host->exitCode(), 0);

@@ -52,6 +52,14 @@ private Q_SLOTS:
         QTest::newRow("empty identifier") << true << u"Browser"_s << QString() << true << false;
         QTest::newRow("listed system component") << true << u"Finder"_s << u"com.apple.finder"_s << true << false;
         QTest::newRow("desktop's own component") << true << u"Desktop"_s << u"x11.desktop"_s << true << false;
+        QTest::newRow("GNOME's file manager") << true << u"Files"_s << u"org.gnome.Nautilus"_s << true << false;
+        QTest::newRow("KDE's launcher") << true << u"KRunner"_s << u"org.kde.krunner"_s << true << false;
+        QTest::newRow("a password prompt of the system")
+            << true << u"Authenticate"_s << u"polkit-gnome-authentication-agent-1"_s << true << false;
+        QTest::newRow("Xfce's settings") << true << u"Settings"_s << u"xfce4-settings-manager"_s << true << false;
+        QTest::newRow("MATE's file manager") << true << u"Caja"_s << u"caja"_s << true << false;
+        QTest::newRow("Konsole, switch on") << true << u"Konsole"_s << u"org.kde.konsole"_s << true << false;
+        QTest::newRow("Konsole, switch off") << true << u"Konsole"_s << u"org.kde.konsole"_s << false << true;
         QTest::newRow("Quilby itself") << true << u"Quilby"_s << u"app.quilby.Quilby"_s << true << false;
         QTest::newRow("primary by identifier") << true << u"Renamed"_s << writerID << true << false;
         QTest::newRow("primary by name in other case") << true << u"wRITER"_s << u"custom.writer"_s << true << false;
@@ -72,7 +80,6 @@ private Q_SLOTS:
 
         StoreFixture f;
         f.platform.systemComponents = {u"x11.desktop"_s};
-        f.platform.companions = {u"org.gnome.Terminal"_s};
         FocusSessionStore store(f.scheduler, f.platform, std::make_unique<FakeJudge>());
         store.setPrimaryAppName(u"Writer"_s);
         store.setPrimaryAppBundleID(writerID);
@@ -300,6 +307,170 @@ private Q_SLOTS:
         QVERIFY(!f.store.isApprovalModalVisible());
         QCOMPARE(f.store.eventLog()[1].tag, u"GUARDRAIL"_s);
         QCOMPARE(f.store.eventLog()[2].tag, u"SESSION"_s);
+    }
+
+    // Escape, "Stay in …" and the close button all decline; a denial sends the user back
+    // too. Either way the window manager hands the focus back to the detour as the panel
+    // closes: that is the answered request, not a new one.
+    void sendingTheUserBackEndsTheRequestForGood_data()
+    {
+        QTest::addColumn<bool>("declined");
+        QTest::newRow("declined") << true;
+        QTest::newRow("denied") << false;
+    }
+
+    void sendingTheUserBackEndsTheRequestForGood()
+    {
+        QFETCH(bool, declined);
+        GuardrailFixture f;
+        f.askFor(u"Browser"_s, browserID);
+        if (declined) {
+            f.store.cancelAppApproval();
+        } else {
+            f.store.submitAppApproval(u"scroll a bit"_s);
+            f.judge->answer(AIVerdict{false, u"Back to it"_s});
+        }
+        const QString lastTag = f.lastEvent().tag;
+        f.platform.calls.clear();
+        f.panelCalls.clear();
+
+        f.askFor(u"Browser"_s, browserID); // the focus handed back as the panel closes
+        QVERIFY(f.panelCalls.isEmpty());
+        QVERIFY(!f.store.pendingAppName());
+        QCOMPARE(f.lastEvent().tag, lastTag);
+        QCOMPARE(f.platform.calls, QStringList{u"activate:"_s + writerID}); // the primary comes forward anyway
+        f.askFor(u"Writer"_s, writerID);
+
+        // Opened again on purpose, later: asked again.
+        f.advance(std::chrono::seconds(2));
+        f.askFor(u"Browser"_s, browserID);
+        QCOMPARE(f.panelCalls, QStringList{u"approval:true"_s});
+        QCOMPARE(f.store.pendingAppName(), u"Browser"_s);
+    }
+
+    void anotherApplicationInBetweenEndsTheGrace()
+    {
+        GuardrailFixture f;
+        f.askFor(u"Browser"_s, browserID);
+        f.store.cancelAppApproval();
+        f.askFor(u"Chat"_s, u"org.example.Chat"_s);
+        f.store.cancelAppApproval();
+        f.advance(std::chrono::seconds(2));
+        f.panelCalls.clear();
+        f.askFor(u"Browser"_s, browserID); // the user went somewhere else and came back
+        QCOMPARE(f.panelCalls, QStringList{u"approval:true"_s});
+    }
+
+    void aRequestForAnApplicationThatIsGoneEndsQuietly()
+    {
+        GuardrailFixture f;
+        f.askFor(u"Browser"_s, browserID);
+        f.platform.calls.clear();
+        f.panelCalls.clear();
+
+        f.store.handleAppTerminated(u"org.example.Other"_s); // not the one asked about
+        QVERIFY(f.store.isApprovalModalVisible());
+
+        f.store.handleAppTerminated(browserID);
+        QVERIFY(!f.store.isApprovalModalVisible());
+        QVERIFY(!f.store.pendingAppName() && !f.store.pendingAppBundleID());
+        QCOMPARE(f.panelCalls, QStringList{u"approval:false"_s});
+        QCOMPARE(f.store.faceState(), QuilbyState::idle);
+        QCOMPARE(f.store.islandTitle(), u"Locked in on Writer"_s);
+        QCOMPARE(f.lastEvent().tag, u"GUARDRAIL"_s);
+        QCOMPARE(f.lastEvent().message, u"Browser closed before a reason was given."_s);
+        QCOMPARE(f.store.distractionAlerts(), 0);
+        QVERIFY(f.platform.calls.isEmpty());
+
+        // Once its reason is being judged, the verdict decides.
+        f.askFor(u"Chat"_s, u"org.example.Chat"_s);
+        f.store.submitAppApproval(u"reply to the editor"_s);
+        f.store.handleAppTerminated(u"org.example.Chat"_s);
+        QCOMPARE(f.store.pendingAppName(), u"Chat"_s);
+        QCOMPARE(f.store.faceState(), QuilbyState::thinking);
+    }
+
+    void aPendingRequestEndsWithItsSession_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("stop") << u"stop"_s;
+        QTest::newRow("reset") << u"reset"_s;
+        QTest::newRow("sprint completed") << u"timer"_s;
+        QTest::newRow("new start") << u"start"_s;
+    }
+
+    void aPendingRequestEndsWithItsSession()
+    {
+        QFETCH(QString, ending);
+        GuardrailFixture f;
+        f.store.setTargetDurationMinutes(1);
+        f.store.startSession();
+        f.askFor(u"Browser"_s, browserID);
+        f.store.submitAppApproval(u"docs"_s); // still open while judged
+        if (ending == u"stop")
+            f.store.stopSession();
+        else if (ending == u"reset")
+            f.store.resetSession();
+        else if (ending == u"timer")
+            f.advance(std::chrono::minutes(1));
+        f.store.startSession();
+        QVERIFY(!f.store.pendingAppName() && !f.store.pendingAppBundleID());
+        f.panelCalls.clear();
+        f.askFor(u"Browser"_s, browserID);
+        QCOMPARE(f.panelCalls, QStringList{u"approval:true"_s});
+        QCOMPARE(f.lastEvent().tag, u"GUARDRAIL"_s);
+    }
+
+    // A asked and judged, B asked, A asked again; then A's first verdict arrives.
+    void aLateVerdictAnswersOnlyItsOwnRequest()
+    {
+        GuardrailFixture f;
+        f.askFor(u"Browser"_s, browserID);
+        f.store.submitAppApproval(u"docs"_s);
+        f.askFor(u"Chat"_s, u"org.example.Chat"_s);
+        f.askFor(u"Browser"_s, browserID);
+        QCOMPARE(f.store.pendingAppName(), u"Browser"_s);
+
+        f.judge->answer(AIVerdict{false, u"Not now"_s});
+        // The newer request stays open and answerable.
+        QVERIFY(f.store.isApprovalModalVisible());
+        QCOMPARE(f.store.pendingAppName(), u"Browser"_s);
+        f.store.cancelAppApproval();
+        QCOMPARE(f.lastEvent().message, u"Declined Browser — stayed focused in Writer."_s);
+    }
+
+    void aLateApprovalSettlesANewerRequestForTheSameApplication()
+    {
+        GuardrailFixture f;
+        f.askFor(u"Browser"_s, browserID);
+        f.store.submitAppApproval(u"docs"_s);
+        f.askFor(u"Chat"_s, u"org.example.Chat"_s);
+        f.askFor(u"Browser"_s, browserID);
+        f.panelCalls.clear();
+
+        f.judge->answer(AIVerdict{true, u"ok"_s});
+        QCOMPARE(f.store.tempAppName(), u"Browser"_s);
+        QVERIFY(!f.store.isApprovalModalVisible());
+        QVERIFY(!f.store.pendingAppName());
+        QCOMPARE(f.panelCalls, (QStringList{u"approval:false"_s, u"sticky:true"_s}));
+    }
+
+    void verdictsAnsweredOutOfOrder()
+    {
+        GuardrailFixture f;
+        f.askFor(u"Browser"_s, browserID);
+        f.store.submitAppApproval(u"docs"_s);
+        f.askFor(u"Chat"_s, u"org.example.Chat"_s);
+        f.store.submitAppApproval(u"reply to the editor"_s);
+        QCOMPARE(f.judge->requests.size(), 2);
+
+        f.judge->answer(AIVerdict{true, u"ok"_s}, 1); // Chat's verdict first
+        QCOMPARE(f.store.tempAppName(), u"Chat"_s);
+        QVERIFY(!f.store.pendingAppName());
+        f.judge->answer(AIVerdict{false, u"no"_s});
+        QCOMPARE(f.store.distractionAlerts(), 1);
+        QCOMPARE(f.store.tempAppName(), u"Chat"_s); // a denial of another app leaves the pass
+        QVERIFY(!f.store.isApprovalModalVisible());
     }
 
     void verdictForAGoneStoreIsDropped()

@@ -103,6 +103,19 @@ private Q_SLOTS:
         QCOMPARE(f.store.distractionAlerts(), 4);
     }
 
+    void aNewSessionAlertsAtOnceForATabAlreadyOpen()
+    {
+        BrowserFixture f;
+        const QString url = u"https://reddit.com/r/cpp"_s;
+        f.report(url);
+        f.advance(3s);
+        f.store.stopSession();
+        f.store.startSession();
+        f.report(url);
+        QCOMPARE(f.store.distractionAlerts(), 1); // counted afresh in the new session
+        QCOMPARE(f.lastEvent().tag, u"DISTRACTION"_s);
+    }
+
     void calmDownThenImmediateReAlert()
     {
         BrowserFixture f;

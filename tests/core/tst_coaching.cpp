@@ -55,6 +55,55 @@ private Q_SLOTS:
         QCOMPARE(lines.last(), u"[25:00] N: 12"_s);
     }
 
+    void onlyTheLatestOfTwoRecapsInFlightIsShown_data()
+    {
+        QTest::addColumn<bool>("olderAnswersFirst");
+        QTest::newRow("older answer first") << true;
+        QTest::newRow("newer answer first") << false;
+    }
+
+    void onlyTheLatestOfTwoRecapsInFlightIsShown()
+    {
+        QFETCH(bool, olderAnswersFirst);
+        StoreFixture f;
+        f.store.setGoal(u"First goal"_s);
+        f.store.startSession();
+        f.advance(3s);
+        f.store.stopSession();
+        f.store.setGoal(u"Second goal"_s);
+        f.store.startSession();
+        f.advance(5s);
+        f.store.stopSession();
+        QCOMPARE(f.judge->requests.size(), 2);
+        QCOMPARE(f.store.recapGoal(), u"Second goal"_s);
+
+        f.judge->answer(olderAnswersFirst ? u"About the first."_s : u"About the second."_s, olderAnswersFirst ? 0 : 1);
+        QCOMPARE(f.store.isGeneratingRecap(), olderAnswersFirst);
+        f.judge->answer(olderAnswersFirst ? u"About the second."_s : u"About the first."_s);
+        QCOMPARE(f.store.recapText(), u"About the second."_s);
+        QCOMPARE(f.store.recapGoal(), u"Second goal"_s);
+        QCOMPARE(f.store.recapDuration(), u"00:05"_s);
+        QVERIFY(!f.store.isGeneratingRecap());
+    }
+
+    void aNewSessionCutsTheNudgeHold()
+    {
+        StoreFixture f;
+        f.store.setGoal(u"Write tests"_s);
+        f.store.requestUnstickCoaching();
+        f.judge->answer(u"Write one failing test."_s);
+        f.advance(6s); // the nudge's hold would end one second into the session
+        f.store.startSession();
+        QCOMPARE(f.store.faceState(), QuilbyState::speaking);
+        const QString title = f.store.islandTitle();
+        f.advance(1799ms); // the session start's own speaking face holds its full time
+        QCOMPARE(f.store.faceState(), QuilbyState::speaking);
+        QCOMPARE(f.store.islandTitle(), title);
+        f.advance(1ms);
+        QCOMPARE(f.store.faceState(), QuilbyState::idle);
+        QCOMPARE(f.store.islandTitle(), u"Locked in on Claude"_s);
+    }
+
     void noRecapRequestWithoutARecap()
     {
         StoreFixture f;

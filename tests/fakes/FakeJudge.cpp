@@ -43,19 +43,19 @@ std::optional<QString> FakeJudge::resolveCLIPath(AIBackend backend) const
     return *it;
 }
 
-void FakeJudge::answer(AIVerdict verdict)
+void FakeJudge::answer(AIVerdict verdict, qsizetype index)
 {
-    QVERIFY2(!requests.isEmpty(), "no open judge request");
-    const Request request = requests.takeFirst();
+    QVERIFY2(index < requests.size(), "no such open judge request");
+    const Request request = requests.takeAt(index);
     QVERIFY2(request.verdictHandler, "the oldest open request wants a text, not a verdict");
     if (request.receiver)
         request.verdictHandler(std::move(verdict));
 }
 
-void FakeJudge::answer(const QString& text)
+void FakeJudge::answer(const QString& text, qsizetype index)
 {
-    QVERIFY2(!requests.isEmpty(), "no open judge request");
-    const Request request = requests.takeFirst();
+    QVERIFY2(index < requests.size(), "no such open judge request");
+    const Request request = requests.takeAt(index);
     QVERIFY2(request.textHandler, "the oldest open request wants a verdict, not a text");
     if (request.receiver)
         request.textHandler(text);

@@ -36,9 +36,10 @@ public:
                               TextHandler handler) override;
     [[nodiscard]] std::optional<QString> resolveCLIPath(AIBackend backend) const override;
 
-    // Answers the oldest open request (which must be of the matching kind) and forgets it.
-    void answer(AIVerdict verdict);
-    void answer(const QString& text);
+    // Answers an open request (the oldest by default; it must be of the matching kind) and
+    // forgets it, so tests can answer in any order, as real tools do.
+    void answer(AIVerdict verdict, qsizetype index = 0);
+    void answer(const QString& text, qsizetype index = 0);
 
     QList<Request> requests;
     QMap<AIBackend, QString> cliPaths;

@@ -24,7 +24,6 @@ public:
     QList<InstalledAppOption> running;
     QHash<QString, AppIcon> icons; // location -> icon
     QSet<QString> systemComponents;
-    QSet<QString> companions;
     std::optional<FrontmostApplication> frontmost;
     std::optional<QString> windowTitle;
     bool windowTitlesReadable = true;
@@ -50,7 +49,6 @@ public:
     [[nodiscard]] QList<InstalledAppOption> runningApplications() override { return running; }
     [[nodiscard]] AppIcon applicationIcon(const QString& location) override;
     [[nodiscard]] QSet<QString> systemComponentBundleIDs() const override { return systemComponents; }
-    [[nodiscard]] QSet<QString> companionBundleIDs() const override { return companions; }
     void beep() override;
     [[nodiscard]] std::optional<FrontmostApplication> frontmostApplication() override { return frontmost; }
     [[nodiscard]] std::optional<QString> focusedWindowTitle() override { return windowTitle; }

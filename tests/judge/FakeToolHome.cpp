@@ -57,3 +57,14 @@ QStringList FakeToolHome::runFolders() const
 {
     return QDir(workRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
+
+QStringList FakeToolHome::leftovers() const
+{
+    QStringList found;
+    for (const QString& folder : runFolders()) {
+        for (const QString& entry :
+             QDir(workRoot() + u'/' + folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            found << folder + u'/' + entry;
+    }
+    return found;
+}

@@ -12,7 +12,7 @@
 // tool runs work in, all inside one temporary folder, with small shell-script tools
 // written into it. Nothing is ever written outside that folder.
 //
-// Below the root: home/, opt/homebrew/bin/, usr/local/bin/, work/ (where runs take place)
+// Below the root: home/, opt/homebrew/bin/, usr/local/bin/, work/ (the tools' private folders)
 // and record/ (where tools leave notes for the test).
 class FakeToolHome final
 {
@@ -34,8 +34,10 @@ public:
     // What the tools wrote to record/name; empty when nothing was written.
     [[nodiscard]] QByteArray record(QStringView name) const;
     [[nodiscard]] bool hasRecord(QStringView name) const;
-    // The run folders still present in the work root.
+    // The tools' private folders in the work root: one per tool that was ever started.
     [[nodiscard]] QStringList runFolders() const;
+    // What the runs left inside those folders, as "tool/entry".
+    [[nodiscard]] QStringList leftovers() const;
 
 private:
     QTemporaryDir m_root;

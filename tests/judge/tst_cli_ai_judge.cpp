@@ -98,6 +98,7 @@ const QString standardNudgePrompt =
 
 // A tool that answers nothing until it is asked to terminate, and notes when it started.
 const QByteArray slowTool = R"(trap 'kill $!; exit 0' TERM
+touch scratch
 sleep 30 &
 touch "$RECORD/started"
 wait)";
@@ -433,7 +434,7 @@ echo 'Open the failing test first.')");
         }
         scheduler.advance(std::chrono::milliseconds(delayMs > 0 ? 1 : 0));
         QCOMPARE(answers, QStringList{expected});
-        QCOMPARE(home.runFolders(), QStringList());
+        QCOMPARE(home.runFolders(), QStringList()); // no tool was started
     }
 
     // What the tool says, parsed or passed on; and when it says nothing useful, the fallback.
@@ -546,14 +547,15 @@ echo 'Open the failing test first.')");
 
         ask(judge, operation, AIBackend::opencodeCLI, &m_receiver, &answers);
         QTRY_VERIFY_WITH_TIMEOUT(home.hasRecord(u"started"), processWaitMs);
+        QCOMPARE(home.leftovers(), QStringList{u"opencode/scratch"_s});
 
         scheduler.advance(std::chrono::milliseconds(limitMs - 1));
         QCoreApplication::processEvents();
         QVERIFY(answers.isEmpty());
         scheduler.advance(1ms);
         QCOMPARE(answers, QStringList{expected});
-        // The tool goes on its way out, and its folder with it.
-        QTRY_COMPARE_WITH_TIMEOUT(home.runFolders(), QStringList(), processWaitMs);
+        // The tool goes on its way out, and what it left with it.
+        QTRY_COMPARE_WITH_TIMEOUT(home.leftovers(), QStringList(), processWaitMs);
         QCOMPARE(answers.size(), 1);
     }
 
@@ -602,7 +604,10 @@ echo 'Open the failing test first.')");
                 {goal, u"Safari"_s, u"Look up item "_s + QString::number(i)});
         }
 
-        QTRY_COMPARE_WITH_TIMEOUT(home.runFolders(), QStringList(), processWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(answers.cbegin(), answers.cend(),
+                                             [](const QStringList& received) { return !received.isEmpty(); }),
+                                 processWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(home.leftovers(), QStringList(), processWaitMs);
         QCoreApplication::processEvents();
         for (int i = 0; i < 20; ++i)
             QCOMPARE(answers.value(i), QStringList{u"approved: Look up item "_s + QString::number(i)});

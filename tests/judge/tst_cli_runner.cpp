@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
 
@@ -18,6 +19,16 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int processWaitMs = 10000;
+
+char processState(const QString& proc)
+{
+    QFile stat(proc + u"/stat"_s);
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype afterName = line.lastIndexOf(") ");
+    return afterName < 0 ? 0 : line.at(afterName + 2);
+}
 
 QString show(const std::optional<QString>& reply)
 {
@@ -144,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(show(replies.received.first()), show(std::nullopt));
         QTRY_COMPARE_WITH_TIMEOUT(runner.runningCount(), 0, processWaitMs);
         QCOMPARE(replies.received.size(), 1);
-        QCOMPARE(home.runFolders(), QStringList());
+        QCOMPARE(home.leftovers(), QStringList());
     }
 
     void argumentsArriveUnchanged()
@@ -186,7 +197,7 @@ echo done)");
         QCOMPARE(runToEnd(runner, tool, {}, environment), show(u"/nowhere|given|unset"_s));
     }
 
-    void runsInAFreshPrivateFolder()
+    void runsInItsOwnPrivateFolder()
     {
         FakeToolHome home;
         QtScheduler scheduler;
@@ -194,23 +205,34 @@ echo done)");
         const QString tool = home.writeTool(u"tool", R"(pwd
 stat -c %a .
 ls -A | wc -l
-mkdir left-behind && touch left-behind/file)");
+echo "$TMPDIR"
+mkdir left-behind && touch left-behind/file .hidden)");
 
         const QString shown = runToEnd(runner, tool);
         QVERIFY2(shown.startsWith(u"reply: "_s), qPrintable(shown));
         const QStringList lines = shown.sliced(7).split(u'\n');
-        QCOMPARE(lines.size(), 3);
-        QCOMPARE(QFileInfo(QFileInfo(lines.at(0)).absolutePath()).canonicalFilePath(),
-                 QFileInfo(home.workRoot()).canonicalFilePath());
+        QCOMPARE(lines.size(), 4);
+        const QString folder = QFileInfo(home.workRoot() + u"/tool"_s).canonicalFilePath();
+        QCOMPARE(QFileInfo(lines.at(0)).canonicalFilePath(), folder);
         QCOMPARE(lines.at(1), u"700"_s);
         QCOMPARE(lines.at(2).trimmed(), u"0"_s);
-        // Removed after the run, with what the tool left in it.
-        QCOMPARE(home.runFolders(), QStringList());
+        QCOMPARE(QFileInfo(lines.at(3)).canonicalFilePath(), folder);
+        // Emptied after the run, of everything the tool left in it.
+        QCOMPARE(home.leftovers(), QStringList());
 
-        // The next run starts empty again, somewhere else.
-        const QStringList next = runToEnd(runner, tool).split(u'\n');
-        QCOMPARE(next.value(2).trimmed(), u"0"_s);
-        QVERIFY(next.value(0) != shown.split(u'\n').at(0));
+        // The next run works in the same folder, empty again: a tool that keeps records per
+        // working folder keeps one, not one per question.
+        QCOMPARE(runToEnd(runner, tool).sliced(7).split(u'\n').value(0), lines.at(0));
+        QCOMPARE(home.runFolders(), QStringList{u"tool"_s});
+    }
+
+    void whatAnEarlierQuilbyLeftIsEmptiedFirst()
+    {
+        FakeToolHome home;
+        QtScheduler scheduler;
+        QVERIFY(QDir().mkpath(home.workRoot() + u"/tool/stale"_s));
+        CLIRunner runner(scheduler, home.workRoot());
+        QCOMPARE(runToEnd(runner, home.writeTool(u"tool", "ls -A | wc -l")), show(u"0"_s));
     }
 
     void pwdNamesThePrivateFolder()
@@ -257,7 +279,7 @@ wait)");
         QVERIFY(home.hasRecord(u"terminated"));
         QCoreApplication::processEvents();
         QCOMPARE(replies.received.size(), 1);
-        QCOMPARE(home.runFolders(), QStringList());
+        QCOMPARE(home.leftovers(), QStringList());
     }
 
     void launchFailures_data()
@@ -292,23 +314,94 @@ wait)");
         QTRY_COMPARE_WITH_TIMEOUT(replies.received.size(), 1, processWaitMs);
         QCOMPARE(show(replies.received.first()), show(std::nullopt));
         QCOMPARE(runner.runningCount(), 0);
-        QCOMPARE(home.runFolders(), QStringList());
+        QCOMPARE(home.leftovers(), QStringList());
+    }
+
+    void noPrivateFolderMeansNoRun_data()
+    {
+        QTest::addColumn<QString>("inItsPlace");
+        QTest::newRow("a file") << u"file"_s;
+        QTest::newRow("a symbolic link to a folder") << u"link"_s;
+        QTest::newRow("a folder open to everyone") << u"open"_s;
     }
 
     void noPrivateFolderMeansNoRun()
     {
+        QFETCH(QString, inItsPlace);
         FakeToolHome home;
         QtScheduler scheduler;
-        CLIRunner runner(scheduler, home.path(u"no/such/folder"));
+        const QString folder = home.workRoot() + u"/tool"_s;
+        QVERIFY(QDir().mkpath(home.workRoot()));
+        if (inItsPlace == u"file") {
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (inItsPlace == u"link") {
+            QVERIFY(QDir().mkpath(home.path(u"elsewhere")));
+            QVERIFY(QFile::link(home.path(u"elsewhere"), folder));
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+        }
+        CLIRunner runner(scheduler, home.workRoot());
         Replies replies;
         const QString tool = home.writeTool(u"tool", R"(touch "$RECORD/ran"; echo ran)");
 
         runner.run(tool, {}, QProcessEnvironment::systemEnvironment(), 10s, &m_receiver, replies.handler());
 
         QTRY_COMPARE_WITH_TIMEOUT(replies.received.size(), 1, processWaitMs);
+        if (inItsPlace == u"open") {
+            // A folder of ours that is too open is closed, then used.
+            QCOMPARE(show(replies.received.first()), show(u"ran"_s));
+            QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFileDevice::Permissions());
+            return;
+        }
         QCOMPARE(show(replies.received.first()), show(std::nullopt));
         QCOMPARE(runner.runningCount(), 0);
         QVERIFY(!home.hasRecord(u"ran"));
+    }
+
+    // A tool that ignores the polite request is killed after a grace, so none piles up.
+    void aToolThatIgnoresTerminateIsKilled()
+    {
+        FakeToolHome home;
+        ManualScheduler scheduler;
+        CLIRunner runner(scheduler, home.workRoot());
+        Replies replies;
+        const QString tool = home.writeTool(u"tool", R"(trap '' TERM
+touch scratch "$RECORD/started"
+exec sleep 30)");
+
+        runner.run(tool, {}, QProcessEnvironment::systemEnvironment(), 5s, &m_receiver, replies.handler());
+        QTRY_VERIFY_WITH_TIMEOUT(home.hasRecord(u"started"), processWaitMs);
+        scheduler.advance(5s);
+        QCOMPARE(show(replies.received.value(0)), show(std::nullopt));
+        // Asked to terminate, it carries on.
+        QTest::qWait(200);
+        QCOMPARE(runner.runningCount(), 1);
+
+        scheduler.advance(CLIRunner::killGrace);
+        QTRY_COMPARE_WITH_TIMEOUT(runner.runningCount(), 0, processWaitMs);
+        QCOMPARE(home.leftovers(), QStringList());
+        QCOMPARE(replies.received.size(), 1);
+    }
+
+    // However Quilby ends, even killed outright, its tools end with it.
+    void aToolDiesWithQuilby()
+    {
+        FakeToolHome home;
+        const QString tool = home.writeTool(u"tool", R"(trap '' TERM HUP INT
+echo $$ > "$RECORD/pid"
+exec sleep 30)");
+        QProcess quilby;
+        quilby.start(QCoreApplication::applicationFilePath(), {u"--run-tool"_s, tool, home.workRoot()});
+        QTRY_VERIFY_WITH_TIMEOUT(home.record(u"pid").endsWith('\n'), processWaitMs);
+        const QString proc = u"/proc/"_s + QString::fromLatin1(home.record(u"pid").trimmed());
+        QVERIFY(QFileInfo::exists(proc));
+
+        quilby.kill();
+        QVERIFY(quilby.waitForFinished(processWaitMs));
+        // Gone, or a zombie waiting for a parent that reaps it.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(proc) || processState(proc) == 'Z', processWaitMs);
     }
 
     void concurrentRunsEachAnswerOnce()
@@ -330,7 +423,7 @@ wait)");
         QCOMPARE(answers.size(), 20);
         for (int i = 0; i < 20; ++i)
             QCOMPARE(answers.value(i), QStringList{show(u"answer "_s + QString::number(i % 10))});
-        QCOMPARE(home.runFolders(), QStringList());
+        QCOMPARE(home.leftovers(), QStringList());
     }
 
     // Exiting and running out of time close together still gives exactly one answer.
@@ -390,11 +483,27 @@ wait)");
         }
 
         QVERIFY(home.hasRecord(u"terminated"));
-        QCOMPARE(home.runFolders(), QStringList());
+        QCOMPARE(home.leftovers(), QStringList());
         QCoreApplication::processEvents();
         QVERIFY(replies.received.isEmpty());
     }
 };
 
-QTEST_GUILESS_MAIN(TestCLIRunner)
+// With --run-tool PROGRAM WORKROOT this program stands in for Quilby: it runs the tool
+// and waits, to be killed by the test.
+int main(int argc, char** argv)
+{
+    if (argc == 4 && QByteArrayView(argv[1]) == "--run-tool") {
+        QCoreApplication app(argc, argv);
+        QtScheduler scheduler;
+        CLIRunner runner(scheduler, QString::fromLocal8Bit(argv[3]));
+        QObject receiver;
+        runner.run(QString::fromLocal8Bit(argv[2]), {}, QProcessEnvironment::systemEnvironment(), 60s, &receiver,
+                   [](std::optional<QString>) {});
+        return app.exec();
+    }
+    QCoreApplication app(argc, argv);
+    TestCLIRunner test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_cli_runner.moc"

@@ -90,6 +90,29 @@ private Q_SLOTS:
         QCOMPARE(f.store.activeAppBundleID(), QString());
     }
 
+    void reportsAnApplicationThatIsGone()
+    {
+        WatcherFixture f;
+        f.startSession();
+        f.watcher.start();
+        f.platform.bringToFront({u"Browser"_s, u"org.example.Browser"_s, 4});
+        f.advance(0ms);
+        QVERIFY(f.store.isApprovalModalVisible());
+
+        Q_EMIT f.platform.applicationTerminated(u"org.example.Browser"_s);
+        QVERIFY(f.store.isApprovalModalVisible()); // in a later turn, as activations
+        f.advance(0ms);
+        QVERIFY(!f.store.isApprovalModalVisible());
+        QCOMPARE(f.store.eventLog().first().message, u"Browser closed before a reason was given."_s);
+
+        f.watcher.stop();
+        f.platform.bringToFront({u"Chat"_s, u"org.example.Chat"_s, 5});
+        f.store.requestAppApproval(u"Chat"_s, u"org.example.Chat"_s);
+        Q_EMIT f.platform.applicationTerminated(u"org.example.Chat"_s);
+        f.advance(0ms);
+        QVERIFY(f.store.isApprovalModalVisible());
+    }
+
     void startingTwiceLeavesOneRegistration()
     {
         WatcherFixture f;

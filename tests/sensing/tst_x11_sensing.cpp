@@ -8,6 +8,7 @@
 #include "FixtureWindow.h"
 #include "FocusSessionStore.h"
 #include "PermissionsManager.h"
+#include "PrivateXServer.h"
 #include "QtScheduler.h"
 #include "ScreenCaptureService.h"
 #include "X11Platform.h"
@@ -99,12 +100,19 @@ private Q_SLOTS:
     {
         QFETCH(QString, size);
         QFETCH(QSize, expected);
+        // A screen of its own, large enough for every row whatever the shared display's size.
+        PrivateXServer server(QSize(2560, 1600));
+        QVERIFY(server.isRunning() && server.startWindowManager({}));
+        X11Platform platform(server.display());
 
         FixtureWindow window({u"--class"_s, u"capinst,CaptureClass"_s, u"--size"_s, size, u"--color"_s, u"ff0000"_s});
         QVERIFY(window.isReady());
-        bringToFront(u"CaptureClass"_s);
+        // A window just mapped may not be listed by the window manager yet.
+        QTRY_VERIFY_WITH_TIMEOUT(platform.activateRunningApplication(u"CaptureClass"_s), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(platform.frontmostApplication().value_or(FrontmostApplication{}).bundleID,
+                                  u"CaptureClass"_s, 5000);
 
-        ScreenCaptureService service(*m_platform);
+        ScreenCaptureService service(platform);
         QFuture<std::optional<QImage>> future = service.captureFrontmostWindowImage();
         QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 5000);
         const std::optional<QImage> image = future.result();

@@ -2,6 +2,7 @@
 
 #include "DownloadAddress.h"
 #include "Release.h"
+#include "UpdateFeed.h"
 #include "VersionComparison.h"
 
 using namespace Qt::StringLiterals;
@@ -13,6 +14,14 @@ class TestUpdateRules : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // A Linux build must never be offered the macOS disk image of the site's main feed.
+    void theDefaultFeedIsTheLinuxOne()
+    {
+        const UpdateFeed feed;
+        QCOMPARE(feed.feedUrl, QUrl(u"https://quilby.app/linux/version.json"_s));
+        QVERIFY(feed.allowedDownloadHosts.contains(feed.feedUrl.host()));
+    }
+
     void versionComparison_data()
     {
         QTest::addColumn<QString>("candidate");

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QLocalSocket>
+#include <QSet>
 
 #include "FrameDecoder.h"
 
@@ -13,6 +14,18 @@ namespace {
 
 // Browsers start their hosts directly; a wrapper script or two may stand in between.
 constexpr int maxProcessesBetween = 4;
+
+// Processes that only pass a start on: a shell running a wrapper script, a sandbox's
+// launcher. The first ancestor of a host that is none of these is its browser.
+const QSet<QByteArray> wrapperNames{"sh", "bash", "dash", "zsh", "fish", "env", "bwrap", "flatpak-spawn", "snap"};
+
+QByteArray processName(qint64 processID)
+{
+    QFile comm(u"/proc/"_s + QString::number(processID) + u"/comm"_s);
+    if (!comm.open(QIODevice::ReadOnly))
+        return {};
+    return comm.readLine(64).trimmed();
+}
 
 std::optional<qint64> parentProcessID(qint64 processID)
 {
@@ -36,8 +49,9 @@ struct BrowserBridgeServer::Host
 {
     QLocalSocket* socket = nullptr;
     FrameDecoder decoder;
-    // The host's parent first, then its parent, and so on.
-    QList<qint64> ancestors;
+    // The browser process that started the host: its nearest ancestor that is not a
+    // wrapper. A browser started by another browser keeps its tabs to itself.
+    std::optional<qint64> browser;
     std::optional<BridgeProtocol::TabReport> latest;
     quint64 reportNumber = 0;
 };
@@ -65,8 +79,7 @@ std::optional<BridgeProtocol::TabReport> BrowserBridgeServer::latestReport(qint6
         return std::nullopt;
     const Host* newest = nullptr;
     for (const auto& host : m_hosts) {
-        if (host->latest && host->ancestors.contains(browserProcessID) &&
-            (!newest || host->reportNumber > newest->reportNumber))
+        if (host->latest && host->browser == browserProcessID && (!newest || host->reportNumber > newest->reportNumber))
             newest = host.get();
     }
     return newest ? newest->latest : std::nullopt;
@@ -76,9 +89,14 @@ void BrowserBridgeServer::accept(QLocalSocket* socket, qint64 processID)
 {
     auto host = std::make_unique<Host>();
     host->socket = socket;
-    for (std::optional<qint64> process = parentProcessID(processID);
-         process && *process > 1 && host->ancestors.size() < maxProcessesBetween; process = parentProcessID(*process))
-        host->ancestors << *process;
+    std::optional<qint64> process = parentProcessID(processID);
+    for (int step = 0; process && *process > 1 && step < maxProcessesBetween; ++step) {
+        if (!wrapperNames.contains(processName(*process))) {
+            host->browser = process;
+            break;
+        }
+        process = parentProcessID(*process);
+    }
     Host& added = *host;
     m_hosts.push_back(std::move(host));
     connect(socket, &QLocalSocket::readyRead, this, [this, &added] { read(added); });

@@ -34,8 +34,8 @@ public:
 
     // How many hosts, one per browser profile with the extension, are connected now.
     [[nodiscard]] int connectedHostCount() const { return int(m_hosts.size()); }
-    // The latest tab reported by a host that the process browserProcessID started (or one
-    // of the few processes between them); the newest one when several hosts qualify.
+    // The latest tab reported by a host that the process browserProcessID started, directly
+    // or through a wrapper script; the newest one when several hosts qualify.
     [[nodiscard]] std::optional<BridgeProtocol::TabReport> latestReport(qint64 browserProcessID) const;
 
 Q_SIGNALS:

@@ -32,24 +32,3 @@ QList<InstalledAppOption> DesktopEntryCatalogue::installedApplications()
     }
     return options;
 }
-
-QSet<QString> DesktopEntryCatalogue::companionBundleIDs()
-{
-    return {u"org.gnome.Terminal"_s,
-            u"org.gnome.Console"_s,
-            u"org.kde.konsole"_s,
-            u"com.mitchellh.ghostty"_s,
-            u"dev.warp.Warp"_s,
-            u"kitty"_s,
-            u"Alacritty"_s,
-            u"org.wezfurlong.wezterm"_s,
-            u"debian-xterm"_s,
-            u"debian-uxterm"_s,
-            u"xterm"_s,
-            u"XTerm"_s,
-            u"UXTerm"_s,
-            u"code"_s,
-            u"Code"_s,
-            u"cursor"_s,
-            u"Cursor"_s};
-}

@@ -25,10 +25,6 @@ public:
     // Reads the folders afresh; matching windows uses the same picture from then on.
     [[nodiscard]] QList<InstalledAppOption> installedApplications();
 
-    // The desktop-file IDs of the terminals and editors an AI coding tool runs in, and the
-    // window classes they go by where no entry is installed.
-    [[nodiscard]] static QSet<QString> companionBundleIDs();
-
 private:
     AppInfoMonitor m_monitor;
     std::optional<DesktopEntryIndex> m_index;

@@ -23,7 +23,6 @@ public:
     [[nodiscard]] QList<InstalledAppOption> runningApplications() override { return {}; }
     [[nodiscard]] AppIcon applicationIcon(const QString&) override { return {}; }
     [[nodiscard]] QSet<QString> systemComponentBundleIDs() const override { return {}; }
-    [[nodiscard]] QSet<QString> companionBundleIDs() const override { return {}; }
     void beep() override {}
     [[nodiscard]] std::optional<FrontmostApplication> frontmostApplication() override { return std::nullopt; }
     [[nodiscard]] std::optional<QString> focusedWindowTitle() override { return std::nullopt; }

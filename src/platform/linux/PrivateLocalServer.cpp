@@ -15,6 +15,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "PrivateFolder.h"
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -27,31 +29,6 @@ constexpr auto longestRetry = 2s;
 QString systemError(const QString& what, int error)
 {
     return what + u": "_s + QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Creates the folder with mode 0700, or checks that an existing one is a real folder of
-// this user that nobody else can open.
-bool makePrivateFolder(const QString& path, QString* error)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        *error = systemError(u"Cannot create "_s + path, errno);
-        return false;
-    }
-    struct stat info = {};
-    if (::lstat(native.constData(), &info) != 0) {
-        *error = systemError(u"Cannot read "_s + path, errno);
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-        *error = path + u" is not a folder of this user"_s;
-        return false;
-    }
-    if ((info.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0) {
-        *error = systemError(u"Cannot make "_s + path + u" private"_s, errno);
-        return false;
-    }
-    return true;
 }
 
 // Errors of accept() that say the process or the system is out of something for now;
@@ -83,8 +60,10 @@ PrivateLocalServer::~PrivateLocalServer()
 bool PrivateLocalServer::listen(const QString& socketPath)
 {
     close();
-    if (!makePrivateFolder(QFileInfo(socketPath).absolutePath(), &m_errorString))
+    if (const std::optional<QString> unfit = PrivateFolder::ensure(QFileInfo(socketPath).absolutePath())) {
+        m_errorString = *unfit;
         return false;
+    }
     // Listening replaces whatever is at the path, so first make sure nothing answers there.
     QLocalSocket probe;
     probe.connectToServer(socketPath);

@@ -1,31 +1,23 @@
 #include "X11Connection.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include <QLoggingCategory>
 
-using namespace std::chrono_literals;
-
 namespace {
 
 Q_LOGGING_CATEGORY(lcX11, "quilby.x11")
 
-constexpr auto firstBackoff = 500ms;
-constexpr auto maxBackoff = 30s;
-
 constexpr std::array<const char*, std::size_t(X11Connection::Atom::count)> atomNames{
-    "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "WM_CHANGE_STATE", "_KDE_NET_WM_BLUR_BEHIND_REGION"};
+    "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE",      "WM_CHANGE_STATE", "WM_STATE",
+    "WM_DELETE_WINDOW",    "_KDE_NET_WM_BLUR_BEHIND_REGION"};
 
 } // namespace
 
 X11Connection::X11Connection(QByteArray displayName, QObject* parent)
-    : QObject(parent), m_displayName(std::move(displayName)), m_backoff(firstBackoff)
-{
-    m_reconnectTimer.setSingleShot(true);
-    connect(&m_reconnectTimer, &QTimer::timeout, this, &X11Connection::reconnect);
-}
+    : QObject(parent), m_displayName(std::move(displayName))
+{}
 
 X11Connection::~X11Connection()
 {
@@ -33,11 +25,6 @@ X11Connection::~X11Connection()
 }
 
 bool X11Connection::open()
-{
-    return connectOnce();
-}
-
-bool X11Connection::connectOnce()
 {
     close();
     int screenNumber = 0;
@@ -68,9 +55,7 @@ bool X11Connection::connectOnce()
     m_xcb = xcb;
     m_screenNumber = screenNumber;
     m_root = m_ewmh.screens[screenNumber]->root;
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(m_xcb, m_root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(m_xcb);
+    listenToRootChildren(false);
 
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_xcb), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] { readEvents(true); });
@@ -88,6 +73,24 @@ void X11Connection::close()
     xcb_disconnect(m_xcb);
     m_xcb = nullptr;
     m_root = XCB_NONE;
+}
+
+void X11Connection::listenToRootChildren(bool listen)
+{
+    if (!m_xcb)
+        return;
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | (listen ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : 0);
+    xcb_change_window_attributes(m_xcb, m_root, XCB_CW_EVENT_MASK, &mask);
+    flush();
+}
+
+void X11Connection::listenToFocus(xcb_window_t window)
+{
+    if (!m_xcb)
+        return;
+    // Our event mask on another client's window is ours alone; theirs is untouched.
+    const uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(m_xcb, window, XCB_CW_EVENT_MASK, &mask);
 }
 
 void X11Connection::flush()
@@ -118,10 +121,26 @@ void X11Connection::readEvents(bool fromSocket)
         xcb_generic_event_t* event = fromSocket ? xcb_poll_for_event(m_xcb) : xcb_poll_for_queued_event(m_xcb);
         if (!event)
             break;
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+        switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
             const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
             if (notify->window == m_root)
                 Q_EMIT rootPropertyChanged(notify->atom);
+            break;
+        }
+        case XCB_FOCUS_IN:
+        case XCB_FOCUS_OUT:
+            Q_EMIT focusChanged();
+            break;
+        case XCB_CREATE_NOTIFY:
+        case XCB_DESTROY_NOTIFY:
+        case XCB_MAP_NOTIFY:
+        case XCB_UNMAP_NOTIFY:
+        case XCB_REPARENT_NOTIFY:
+            Q_EMIT rootChildrenChanged();
+            break;
+        default:
+            break;
         }
         std::free(event);
     }
@@ -132,20 +151,7 @@ void X11Connection::checkConnection()
 {
     if (!m_xcb || !xcb_connection_has_error(m_xcb))
         return;
-    qCWarning(lcX11) << "Lost the connection to the X server; trying again in the background";
+    qCWarning(lcX11) << "Lost the connection to the X server";
     close();
-    m_backoff = firstBackoff;
-    m_reconnectTimer.start(m_backoff);
-}
-
-void X11Connection::reconnect()
-{
-    if (connectOnce()) {
-        qCInfo(lcX11) << "Connected to the X server again";
-        m_backoff = firstBackoff;
-        Q_EMIT reopened();
-        return;
-    }
-    m_backoff = std::min<std::chrono::milliseconds>(m_backoff * 2, maxBackoff);
-    m_reconnectTimer.start(m_backoff);
+    Q_EMIT lost();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
@@ -9,25 +8,31 @@
 #include <QByteArray>
 #include <QObject>
 #include <QSocketNotifier>
-#include <QTimer>
 
-// Our own connection to the X server, read on the main thread's event loop. When the
-// server goes away the connection is opened again after a growing pause, so a lost
-// display costs neither a busy loop nor a flood of messages.
+// Our own connection to the X server, read on the main thread's event loop. Losing it is
+// final: Qt's own connection to the same server goes at the same moment and takes the
+// application with it, so there is nothing to reconnect for; the loss is reported once.
 class X11Connection final : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class Atom { gtkApplicationID, kdeDesktopFile, wmChangeState, kdeBlurBehindRegion, count };
+    enum class Atom {
+        gtkApplicationID,
+        kdeDesktopFile,
+        wmChangeState,
+        wmState,
+        wmDeleteWindow,
+        kdeBlurBehindRegion,
+        count
+    };
 
     // An empty name means $DISPLAY.
     explicit X11Connection(QByteArray displayName, QObject* parent = nullptr);
     ~X11Connection() override;
     Q_DISABLE_COPY_MOVE(X11Connection)
 
-    // Connects; false when the display cannot be reached. Only a connection that worked
-    // once is opened again after a loss.
+    // Connects; false when the display cannot be reached.
     bool open();
     [[nodiscard]] bool isOpen() const { return m_xcb != nullptr; }
     [[nodiscard]] const QByteArray& displayName() const { return m_displayName; }
@@ -39,6 +44,12 @@ public:
     [[nodiscard]] xcb_window_t root() const { return m_root; }
     [[nodiscard]] xcb_atom_t atom(Atom atom) const { return m_atoms.at(std::size_t(atom)); }
 
+    // The events of the root window we listen to: property changes always, the comings
+    // and goings of its children on request.
+    void listenToRootChildren(bool listen);
+    // Focus changes of one window; nothing when it is gone.
+    void listenToFocus(xcb_window_t window);
+
     // Sends what is queued and notices a connection that broke meanwhile.
     void flush();
     // Waiting for a reply can pull events off the socket into xcb's own queue, where the
@@ -47,16 +58,18 @@ public:
     void readQueuedEventsSoon();
 
 Q_SIGNALS:
-    // The connection is open again after a loss.
-    void reopened();
     void rootPropertyChanged(quint32 atom);
+    // A child of the root window was created, mapped, unmapped, reparented or destroyed.
+    void rootChildrenChanged();
+    // A window we listen to for focus got or lost it.
+    void focusChanged();
+    // The X server is gone.
+    void lost();
 
 private:
-    bool connectOnce();
     void close();
     void readEvents(bool fromSocket);
     void checkConnection();
-    void reconnect();
 
     const QByteArray m_displayName;
     xcb_connection_t* m_xcb = nullptr;
@@ -67,6 +80,4 @@ private:
     // Owned as a child, since it may be dropped while it is emitting.
     QSocketNotifier* m_notifier = nullptr;
     bool m_queuedReadPosted = false;
-    QTimer m_reconnectTimer;
-    std::chrono::milliseconds m_backoff;
 };

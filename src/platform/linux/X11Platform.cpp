@@ -6,36 +6,136 @@
 
 #include <QRegion>
 #include <QWindow>
+#include <QThread>
 
 #include "X11ScreenReader.h"
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A server that has just started (or is busy with many clients at once) may refuse a
+// connection for a moment; one refusal must not leave Quilby blind for the whole session.
+constexpr int connectAttempts = 3;
+constexpr unsigned long connectRetryMs = 150;
+
+} // namespace
+
 X11Platform::X11Platform(QByteArray displayName, QObject* parent)
     : DesktopBackend(parent), m_connection(std::move(displayName)),
       m_windows(m_connection, [this]() -> const DesktopEntryIndex& { return m_catalogue.index(); })
 {
-    m_connection.open();
+    for (int attempt = 1; !m_connection.open() && attempt < connectAttempts; ++attempt)
+        QThread::msleep(connectRetryMs);
     connect(&m_connection, &X11Connection::rootPropertyChanged, this, &X11Platform::onRootPropertyChanged);
+    connect(&m_connection, &X11Connection::focusChanged, this, &X11Platform::reportFrontSoon);
+    connect(&m_connection, &X11Connection::rootChildrenChanged, this, [this] {
+        refreshRunningSoon();
+        if (m_followsFocus)
+            reportFrontSoon();
+    });
+    connect(&m_connection, &X11Connection::lost, this, &DesktopBackend::desktopLost);
+    followWindowManager();
+}
+
+void X11Platform::followWindowManager()
+{
+    if (!m_connection.isOpen())
+        return;
+    m_windows.forgetSupported();
+    xcb_ewmh_connection_t* ewmh = m_connection.ewmh();
+    m_followsFocus = !m_windows.supports(ewmh->_NET_ACTIVE_WINDOW);
+    m_walksTree = !m_windows.supports(ewmh->_NET_CLIENT_LIST);
+    // Only where the window manager keeps less does Quilby hear of every window's coming
+    // and going: with a full EWMH window manager the root's properties say it all.
+    m_connection.listenToRootChildren(m_followsFocus || m_walksTree);
+    refreshRunningSoon();
 }
 
 void X11Platform::onRootPropertyChanged(quint32 atom)
 {
-    if (atom != m_connection.ewmh()->_NET_ACTIVE_WINDOW)
+    xcb_ewmh_connection_t* ewmh = m_connection.ewmh();
+    if (atom == ewmh->_NET_SUPPORTED || atom == ewmh->_NET_SUPPORTING_WM_CHECK)
+        followWindowManager();
+    else if (atom == ewmh->_NET_ACTIVE_WINDOW && !m_followsFocus)
+        reportFront();
+    else if (atom == ewmh->_NET_CLIENT_LIST && !m_walksTree)
+        refreshRunningSoon();
+}
+
+void X11Platform::reportFrontSoon()
+{
+    if (m_frontReportPosted)
         return;
+    m_frontReportPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_frontReportPosted = false;
+            reportFront();
+        },
+        Qt::QueuedConnection);
+}
+
+void X11Platform::reportFront()
+{
     // Some window managers clear the active window for a moment between two switches.
     const xcb_window_t active = m_windows.activeWindow();
     if (active == XCB_NONE)
         return;
     const std::optional<X11Windows::Window> window = m_windows.inspect(active);
-    if (!window)
+    if (!window || window->application.bundleID == m_frontKey)
         return;
-    const QString key = window->application.bundleID.isEmpty() ? u"window:"_s + QString::number(window->id)
-                                                               : window->application.bundleID;
-    if (key == m_frontKey)
-        return;
-    m_frontKey = key;
+    m_frontKey = window->application.bundleID;
     Q_EMIT applicationActivated(window->application);
+}
+
+void X11Platform::refreshRunningSoon()
+{
+    if (m_runningRefreshPosted)
+        return;
+    m_runningRefreshPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_runningRefreshPosted = false;
+            refreshRunning();
+        },
+        Qt::QueuedConnection);
+}
+
+void X11Platform::refreshRunning()
+{
+    if (!m_connection.isOpen())
+        return;
+    if (m_followsFocus) {
+        // Focus changes are told to those who listen on the window itself; new windows
+        // are listened to as they come.
+        for (const xcb_window_t top : m_windows.rootChildren())
+            m_connection.listenToFocus(top);
+        m_connection.flush();
+    }
+    const QList<xcb_window_t> windows = m_windows.clientList();
+    QList<xcb_window_t> added;
+    QHash<xcb_window_t, QString> running;
+    for (const xcb_window_t window : windows) {
+        if (const auto known = m_running.constFind(window); known != m_running.cend())
+            running.insert(window, *known);
+        else
+            added.append(window);
+    }
+    for (const X11Windows::Window& window : m_windows.inspect(added))
+        running.insert(window.id, window.application.bundleID);
+
+    const QList<QString> stillRunning = running.values();
+    QSet<QString> gone;
+    for (const QString& bundleID : std::as_const(m_running)) {
+        if (!stillRunning.contains(bundleID))
+            gone.insert(bundleID);
+    }
+    m_running = std::move(running);
+    for (const QString& bundleID : std::as_const(gone))
+        Q_EMIT applicationTerminated(bundleID);
 }
 
 QList<X11Windows::Window> X11Platform::applicationWindows(const QString& bundleID)
@@ -66,6 +166,10 @@ bool X11Platform::activateRunningApplication(const QString& bundleID)
     std::stable_sort(windows.begin(), windows.end(), [&](const X11Windows::Window& a, const X11Windows::Window& b) {
         return stacking.indexOf(a.id) < stacking.indexOf(b.id);
     });
+    if (!m_windows.supports(m_connection.ewmh()->_NET_ACTIVE_WINDOW)) {
+        activateDirectly(windows);
+        return true;
+    }
     const std::optional<quint32> targetDesktop = windows.last().desktop;
     const bool onEveryDesktop = !targetDesktop || *targetDesktop == X11Windows::allDesktops;
     xcb_ewmh_connection_t* ewmh = m_connection.ewmh();
@@ -83,11 +187,35 @@ bool X11Platform::activateRunningApplication(const QString& bundleID)
     return true;
 }
 
+void X11Platform::activateDirectly(const QList<X11Windows::Window>& windows)
+{
+    // The window manager, if any runs, does not take requests to activate: map, raise and
+    // focus the windows ourselves, the last on top and focused.
+    xcb_connection_t* xcb = m_connection.xcb();
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    for (const X11Windows::Window& window : windows) {
+        xcb_map_window(xcb, window.id);
+        const xcb_window_t top = m_windows.topLevelOf(window.id);
+        xcb_configure_window(xcb, top == XCB_NONE ? window.id : top, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    }
+    xcb_set_input_focus(xcb, XCB_INPUT_FOCUS_POINTER_ROOT, windows.last().id, XCB_CURRENT_TIME);
+    m_connection.flush();
+}
+
 bool X11Platform::hideRunningApplication(const QString& bundleID)
 {
     const QList<X11Windows::Window> windows = applicationWindows(bundleID);
     if (windows.isEmpty())
         return false;
+    if (!m_windows.windowManagerAnswers()) {
+        // Nobody would act on a request to iconify: the windows are put away directly.
+        for (const X11Windows::Window& window : windows) {
+            xcb_unmap_window(m_connection.xcb(), window.id);
+            m_windows.noteHidden(window.id);
+        }
+        m_connection.flush();
+        return true;
+    }
     for (const X11Windows::Window& window : windows) {
         xcb_client_message_event_t message{};
         message.response_type = XCB_CLIENT_MESSAGE;
@@ -109,10 +237,25 @@ bool X11Platform::quitRunningApplication(const QString& bundleID)
     if (windows.isEmpty())
         return false;
     // Each window is asked to close, as its own close button would; the application may
-    // ask the user about unsaved work. Nothing is ever killed.
-    for (const X11Windows::Window& window : windows)
-        xcb_ewmh_request_close_window(m_connection.ewmh(), m_connection.screenNumber(), window.id, XCB_CURRENT_TIME,
-                                      XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+    // ask the user about unsaved work. Nothing is ever killed. Without a window manager to
+    // pass the request on, the window hears it from Quilby directly.
+    const bool managerCloses = m_windows.supports(m_connection.ewmh()->_NET_CLOSE_WINDOW);
+    for (const X11Windows::Window& window : windows) {
+        if (managerCloses) {
+            xcb_ewmh_request_close_window(m_connection.ewmh(), m_connection.screenNumber(), window.id, XCB_CURRENT_TIME,
+                                          XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+            continue;
+        }
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window.id;
+        message.type = m_connection.ewmh()->WM_PROTOCOLS;
+        message.data.data32[0] = m_connection.atom(X11Connection::Atom::wmDeleteWindow);
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_connection.xcb(), 0, window.id, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&message));
+    }
     m_connection.flush();
     return true;
 }
@@ -154,11 +297,6 @@ AppIcon X11Platform::applicationIcon(const QString& location)
 QSet<QString> X11Platform::systemComponentBundleIDs() const
 {
     return {X11Windows::desktopWindowID, X11Windows::dockWindowID, X11Windows::notificationWindowID};
-}
-
-QSet<QString> X11Platform::companionBundleIDs() const
-{
-    return DesktopEntryCatalogue::companionBundleIDs();
 }
 
 void X11Platform::beep()

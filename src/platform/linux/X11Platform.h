@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QHash>
 
 #include "DesktopBackend.h"
 #include "DesktopEntryCatalogue.h"
@@ -20,8 +21,7 @@ public:
     explicit X11Platform(QByteArray displayName = {}, QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(X11Platform)
 
-    // False when the display could not be reached at creation; a connection lost later is
-    // opened again by itself.
+    // False when the display could not be reached, at creation or since.
     [[nodiscard]] bool isConnected() const { return m_connection.isOpen(); }
 
     bool activateRunningApplication(const QString& bundleID) override;
@@ -33,7 +33,6 @@ public:
     [[nodiscard]] QList<InstalledAppOption> runningApplications() override;
     [[nodiscard]] AppIcon applicationIcon(const QString& location) override;
     [[nodiscard]] QSet<QString> systemComponentBundleIDs() const override;
-    [[nodiscard]] QSet<QString> companionBundleIDs() const override;
     void beep() override;
     [[nodiscard]] std::optional<FrontmostApplication> frontmostApplication() override;
     [[nodiscard]] std::optional<QString> focusedWindowTitle() override;
@@ -53,7 +52,17 @@ public:
     void activateOwnWindow(quintptr windowID);
 
 private:
+    // Follows what the window manager keeps: the active window and the window list where
+    // it keeps them, the input focus and the window tree where it does not.
+    void followWindowManager();
     void onRootPropertyChanged(quint32 atom);
+    void reportFrontSoon();
+    void reportFront();
+    void refreshRunningSoon();
+    // Notices applications whose last window is gone.
+    void refreshRunning();
+    // Brings windows forward without a window manager's help.
+    void activateDirectly(const QList<X11Windows::Window>& windows);
     // The windows of the first running application with this identifier: the windows with
     // its identifier and the process of the first of them, oldest first.
     [[nodiscard]] QList<X11Windows::Window> applicationWindows(const QString& bundleID);
@@ -64,4 +73,11 @@ private:
     // Which application was last reported in front, so that switching between windows of
     // one application, or the moment of no active window in between, reports nothing.
     QString m_frontKey;
+    // The window manager sets no _NET_ACTIVE_WINDOW / keeps no _NET_CLIENT_LIST.
+    bool m_followsFocus = false;
+    bool m_walksTree = false;
+    bool m_frontReportPosted = false;
+    bool m_runningRefreshPosted = false;
+    // The application of each window seen running.
+    QHash<xcb_window_t, QString> m_running;
 };

@@ -1,9 +1,11 @@
 #include "X11Windows.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
 
 #include "BoundedText.h"
@@ -62,10 +64,19 @@ QList<quint32> X11Windows::rootValues(xcb_atom_t atom, quint32 maxValues)
     return XcbProperty::values(reply.get());
 }
 
+bool X11Windows::supports(xcb_atom_t property)
+{
+    if (!m_supported)
+        m_supported = rootValues(m_connection.ewmh()->_NET_SUPPORTED, 1024);
+    return m_supported->contains(property);
+}
+
 xcb_window_t X11Windows::activeWindow()
 {
     if (!m_connection.isOpen())
         return XCB_NONE;
+    if (!supports(m_connection.ewmh()->_NET_ACTIVE_WINDOW))
+        return focusedClient();
     const QList<quint32> values = rootValues(m_connection.ewmh()->_NET_ACTIVE_WINDOW, 1);
     return values.isEmpty() ? XCB_NONE : values.first();
 }
@@ -74,6 +85,8 @@ QList<xcb_window_t> X11Windows::clientList()
 {
     if (!m_connection.isOpen())
         return {};
+    if (!supports(m_connection.ewmh()->_NET_CLIENT_LIST))
+        return walkedClients();
     return rootValues(m_connection.ewmh()->_NET_CLIENT_LIST, maxWindows);
 }
 
@@ -81,7 +94,135 @@ QList<xcb_window_t> X11Windows::stackingOrder()
 {
     if (!m_connection.isOpen())
         return {};
+    if (!supports(m_connection.ewmh()->_NET_CLIENT_LIST_STACKING))
+        return walkedClients();
     return rootValues(m_connection.ewmh()->_NET_CLIENT_LIST_STACKING, maxWindows);
+}
+
+QList<xcb_window_t> X11Windows::rootChildren()
+{
+    if (!m_connection.isOpen())
+        return {};
+    xcb_connection_t* xcb = m_connection.xcb();
+    const XcbProperty::Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(xcb, xcb_query_tree(xcb, m_connection.root()), nullptr));
+    m_connection.readQueuedEventsSoon();
+    if (!tree)
+        return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = std::min(xcb_query_tree_children_length(tree.get()), int(maxWindows));
+    return QList<xcb_window_t>(children, children + count);
+}
+
+QList<xcb_window_t> X11Windows::walkedClients()
+{
+    QList<xcb_window_t> clients;
+    for (const auto& [client, top] : walkTree())
+        clients.append(client);
+    return clients;
+}
+
+QList<std::pair<xcb_window_t, xcb_window_t>> X11Windows::walkTree()
+{
+    xcb_connection_t* xcb = m_connection.xcb();
+    const xcb_atom_t wmState = m_connection.atom(X11Connection::Atom::wmState);
+    const QList<xcb_window_t> tops = rootChildren();
+
+    // One round trip for every top-level window, one more for the frames' children.
+    struct Probe
+    {
+        xcb_get_property_cookie_t state;
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_query_tree_cookie_t tree;
+    };
+    QList<Probe> probes;
+    probes.reserve(tops.size());
+    for (const xcb_window_t top : tops)
+        probes.append(Probe{XcbProperty::request(xcb, top, wmState, 8), xcb_get_window_attributes(xcb, top),
+                            xcb_query_tree(xcb, top)});
+
+    // Each application window with the top-level window that holds it.
+    QList<std::pair<xcb_window_t, xcb_window_t>> managed;
+    QList<std::pair<xcb_window_t, xcb_window_t>> shown;
+    QList<std::pair<qsizetype, QList<xcb_get_property_cookie_t>>> frames;
+    QList<QList<xcb_window_t>> frameChildren;
+    QList<xcb_window_t> frameTops;
+    for (qsizetype i = 0; i < tops.size(); ++i) {
+        const auto state = XcbProperty::reply(xcb, probes[i].state);
+        const XcbProperty::Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(xcb, probes[i].attributes, nullptr));
+        const XcbProperty::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(xcb, probes[i].tree, nullptr));
+        if (!attributes || attributes->override_redirect || attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            continue;
+        if (state && state->type == wmState) {
+            managed.append({tops[i], tops[i]});
+            continue;
+        }
+        if (attributes->map_state == XCB_MAP_STATE_VIEWABLE || m_hidden.contains(tops[i]))
+            shown.append({tops[i], tops[i]});
+        if (tree && xcb_query_tree_children_length(tree.get()) > 0) {
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            QList<xcb_window_t> inside(children, children + std::min(xcb_query_tree_children_length(tree.get()), 64));
+            QList<xcb_get_property_cookie_t> cookies;
+            for (const xcb_window_t child : inside)
+                cookies.append(XcbProperty::request(xcb, child, wmState, 8));
+            frames.append({managed.size(), cookies});
+            frameChildren.append(inside);
+            frameTops.append(tops[i]);
+        }
+    }
+    // Inside a frame, the child the window manager gave WM_STATE is the application's.
+    qsizetype inserted = 0;
+    for (qsizetype f = 0; f < frames.size(); ++f) {
+        std::optional<xcb_window_t> client;
+        for (qsizetype c = 0; c < frames[f].second.size(); ++c) {
+            const auto state = XcbProperty::reply(xcb, frames[f].second[c]);
+            if (!client && state && state->type == wmState)
+                client = frameChildren[f][c];
+        }
+        if (client)
+            managed.insert(frames[f].first + inserted++, {*client, frameTops[f]});
+    }
+    m_connection.readQueuedEventsSoon();
+    // Nobody sets WM_STATE without a window manager: then what is shown is what runs.
+    return managed.isEmpty() ? shown : managed;
+}
+
+xcb_window_t X11Windows::topLevelOf(xcb_window_t window)
+{
+    if (!m_connection.isOpen())
+        return XCB_NONE;
+    xcb_connection_t* xcb = m_connection.xcb();
+    m_connection.readQueuedEventsSoon();
+    for (int depth = 0; depth < 16 && window != XCB_NONE; ++depth) {
+        const XcbProperty::Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(xcb, xcb_query_tree(xcb, window), nullptr));
+        if (!tree)
+            break;
+        if (tree->parent == tree->root)
+            return window;
+        window = tree->parent;
+    }
+    return XCB_NONE;
+}
+
+xcb_window_t X11Windows::focusedClient()
+{
+    xcb_connection_t* xcb = m_connection.xcb();
+    const XcbProperty::Reply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
+    m_connection.readQueuedEventsSoon();
+    // None, PointerRoot or the root itself: no window holds the focus.
+    if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
+        focus->focus == m_connection.root())
+        return XCB_NONE;
+    // The focus may rest on a window inside the application's, or on a frame around it.
+    const xcb_window_t top = topLevelOf(focus->focus);
+    for (const auto& [client, clientTop] : walkTree()) {
+        if (clientTop == top)
+            return client;
+    }
+    return top;
 }
 
 std::optional<quint32> X11Windows::currentDesktop()
@@ -185,13 +326,21 @@ QList<X11Windows::Window> X11Windows::inspect(const QList<xcb_window_t>& windows
         }
 
         identity.executable = executableOf(window.application.processID);
+        const QString windowClass = identity.wmClass.isEmpty() ? identity.wmInstance : identity.wmClass;
         if (const DesktopEntryIndex::Entry* entry = index.match(identity)) {
             window.application.name = entry->name;
             window.application.bundleID = entry->id;
             window.location = entry->path;
+        } else if (!windowClass.isEmpty()) {
+            window.application.name = windowClass;
+            window.application.bundleID = windowClass;
+        } else if (!identity.executable.isEmpty()) {
+            // Without a class or an entry, the program that owns the window names it, so
+            // its windows are still guarded as one application.
+            window.application.name = QFileInfo(identity.executable).fileName();
+            window.application.bundleID = identity.executable;
         } else {
-            window.application.name = identity.wmClass;
-            window.application.bundleID = identity.wmClass;
+            window.application.bundleID = u"window:"_s + QString::number(window.id);
         }
 
         QString componentID;

@@ -2,7 +2,7 @@
 // title, size, colour and window type it is given, reports on standard output what the
 // window manager asks of it, and takes commands on standard input.
 //
-//   quilby_test_window [--class INSTANCE,CLASS] [--title TEXT] [--wm-name-only]
+//   quilby_test_window [--class INSTANCE,CLASS | --no-class] [--title TEXT] [--wm-name-only]
 //                      [--size WxH] [--color RRGGBB] [--type dock|desktop|notification]
 //                      [--gtk-id ID] [--kde-file NAME] [--windows N] [--ignore-input]
 //
@@ -32,6 +32,7 @@ struct Options
     std::string title = "Fixture";
     bool wmNameOnly = false;
     bool ignoreInput = false;
+    bool noClass = false;
     uint16_t width = 300;
     uint16_t height = 200;
     uint32_t color = 0x3366cc;
@@ -81,8 +82,10 @@ Options parse(int argc, char** argv)
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (flag == "--wm-name-only" || flag == "--ignore-input") {
-            (flag == "--wm-name-only" ? options.wmNameOnly : options.ignoreInput) = true;
+        if (flag == "--wm-name-only" || flag == "--ignore-input" || flag == "--no-class") {
+            (flag == "--wm-name-only" ? options.wmNameOnly
+             : flag == "--no-class"   ? options.noClass
+                                      : options.ignoreInput) = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -145,7 +148,8 @@ int main(int argc, char** argv)
         xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, int16_t(40 + 30 * i),
                           int16_t(40 + 30 * i), options.width, options.height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-        setText(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, wmClass);
+        if (!options.noClass)
+            setText(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, wmClass);
         setText(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, host);
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
                             &pid);

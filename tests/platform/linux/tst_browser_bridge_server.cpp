@@ -47,6 +47,8 @@ int folderMode(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
 }
 
+const QString chromiumOrigin = u"chrome-extension://"_s + BridgeProtocol::chromiumExtensionID + u'/';
+
 // A stand-in browser: the real host, started by this test process, which so plays the
 // browser that the report belongs to.
 std::unique_ptr<QProcess> startHost(const QString& runtimeDir)
@@ -55,9 +57,18 @@ std::unique_ptr<QProcess> startHost(const QString& runtimeDir)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeDir);
     host->setProcessEnvironment(environment);
-    host->start(QStringLiteral(QUILBY_BROWSER_HOST),
-                {u"chrome-extension://"_s + BridgeProtocol::chromiumExtensionID + u'/'});
+    host->start(QStringLiteral(QUILBY_BROWSER_HOST), {chromiumOrigin});
     return host;
+}
+
+// With --be-a-browser RUNTIME URL this program is a second browser, started by the test's
+// browser: it starts a host of its own, reports URL through it, and waits to be killed.
+int beABrowser(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const auto host = startHost(QString::fromLocal8Bit(argv[2]));
+    host->write(reportFrame(QString::fromLocal8Bit(argv[3]), u"Second browser"_s));
+    return app.exec();
 }
 
 // In a child process running as the user "nobody": connects to the socket at path and
@@ -200,6 +211,41 @@ private Q_SLOTS:
         QTRY_COMPARE(second->state(), QProcess::NotRunning);
     }
 
+    // A report belongs to the nearest browser above its host: a browser started by another
+    // browser never lends its tab to the one that started it. Wrapper scripts in between
+    // are looked through.
+    void eachBrowserKeepsItsOwnTab()
+    {
+        BrowserBridgeServer server;
+        QVERIFY(server.listen(socketPath()));
+        const qint64 firstBrowser = QCoreApplication::applicationPid();
+
+        auto wrapped = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_RUNTIME_DIR"_s, m_runtimeDir->path());
+        wrapped->setProcessEnvironment(environment);
+        wrapped->start(u"/bin/sh"_s,
+                       {u"-c"_s, u"\"$0\" \"$@\"; exit $?"_s, QStringLiteral(QUILBY_BROWSER_HOST), chromiumOrigin});
+        QTRY_COMPARE(server.connectedHostCount(), 1);
+        wrapped->write(reportFrame(u"https://example.org/docs"_s, u"Docs"_s));
+        QTRY_COMPARE(server.latestReport(firstBrowser), tab(u"https://example.org/docs"_s, u"Docs"_s));
+
+        QProcess secondBrowser;
+        secondBrowser.start(QCoreApplication::applicationFilePath(),
+                            {u"--be-a-browser"_s, m_runtimeDir->path(), u"https://youtube.com/watch"_s});
+        QVERIFY(secondBrowser.waitForStarted());
+        QTRY_COMPARE(server.latestReport(secondBrowser.processId()),
+                     tab(u"https://youtube.com/watch"_s, u"Second browser"_s));
+        // The newer report is the second browser's; the first still reads its own.
+        QCOMPARE(server.latestReport(firstBrowser), tab(u"https://example.org/docs"_s, u"Docs"_s));
+
+        secondBrowser.kill();
+        QVERIFY(secondBrowser.waitForFinished());
+        QTRY_COMPARE(server.connectedHostCount(), 1);
+        wrapped->closeWriteChannel();
+        QTRY_COMPARE(wrapped->state(), QProcess::NotRunning);
+    }
+
     void ignoresBadMessagesFromAPeer()
     {
         BrowserBridgeServer server;
@@ -300,5 +346,12 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBrowserBridgeServer)
+int main(int argc, char** argv)
+{
+    if (argc == 4 && QByteArrayView(argv[1]) == "--be-a-browser")
+        return beABrowser(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestBrowserBridgeServer test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_browser_bridge_server.moc"

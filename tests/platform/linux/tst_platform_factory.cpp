@@ -79,7 +79,6 @@ private Q_SLOTS:
         QVERIFY(platform.runningApplications().isEmpty());
         QCOMPARE(platform.applicationIcon(u"/nonexistent.desktop"_s), AppIcon{});
         QVERIFY(platform.systemComponentBundleIDs().isEmpty());
-        QVERIFY(platform.companionBundleIDs().isEmpty());
         platform.beep();
         QVERIFY(!platform.frontmostApplication());
         QVERIFY(!platform.focusedWindowTitle());

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include "FixtureWindow.h"
@@ -101,6 +102,22 @@ private Q_SLOTS:
         // active window in between.
         QCOMPARE(m_reported, expected);
         QVERIFY(!m_platform->activateRunningApplication(u"org.example.NotRunning"_s));
+    }
+
+    // A window with neither a class nor a desktop entry is still an application: the
+    // program that owns it names it, so it is guarded like any other.
+    void aWindowWithoutAClassIsNamedByItsProgram()
+    {
+        FixtureWindow nameless({u"--no-class"_s, u"--title"_s, u"Nameless"_s});
+        QVERIFY(nameless.isReady());
+        const QString program = QFileInfo(FixtureWindow::programPath()).canonicalFilePath();
+        m_reported.clear();
+        bringToFront(program);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_reported.isEmpty(), 5000);
+        QCOMPARE(m_reported.last(),
+                 (FrontmostApplication{QFileInfo(program).fileName(), program, nameless.processID()}));
+        QVERIFY(m_platform->quitRunningApplication(program));
+        QTRY_VERIFY_WITH_TIMEOUT(!nameless.isRunning(), 5000);
     }
 
     void readsTheFocusedTitle_data()
@@ -282,7 +299,6 @@ private Q_SLOTS:
         const QList<InstalledAppOption> installed = m_platform->installedApplications();
         QVERIFY(installed.contains((InstalledAppOption{u"alpha"_s, u"Alpha"_s, m_alphaPath})));
         QCOMPARE(m_platform->applicationIcon(m_alphaPath), (AppIcon{AppIcon::Kind::themeName, u"alpha"_s}));
-        QVERIFY(m_platform->companionBundleIDs().contains(u"org.gnome.Terminal"_s));
         QVERIFY(m_platform->canReadWindowTitles());
         QVERIFY(m_platform->canCaptureScreen());
         m_platform->beep();

@@ -303,11 +303,6 @@ AppIcon WlrootsPlatform::applicationIcon(const QString& location)
     return DesktopEntryIndex::icon(location);
 }
 
-QSet<QString> WlrootsPlatform::companionBundleIDs() const
-{
-    return DesktopEntryCatalogue::companionBundleIDs();
-}
-
 std::optional<FrontmostApplication> WlrootsPlatform::frontmostApplication()
 {
     const Toplevel* toplevel = front();

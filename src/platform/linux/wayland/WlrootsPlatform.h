@@ -41,7 +41,6 @@ public:
     [[nodiscard]] QList<InstalledAppOption> runningApplications() override;
     [[nodiscard]] AppIcon applicationIcon(const QString& location) override;
     [[nodiscard]] QSet<QString> systemComponentBundleIDs() const override { return {}; }
-    [[nodiscard]] QSet<QString> companionBundleIDs() const override;
     // The compositor has no bell for its clients.
     void beep() override {}
     [[nodiscard]] std::optional<FrontmostApplication> frontmostApplication() override;
