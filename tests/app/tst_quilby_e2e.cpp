@@ -189,7 +189,9 @@ private Q_SLOTS:
         store.refreshInstalledApps();
         store.selectCustomPrimaryAppName(u"writer"_s);
         store.startSession();
-        QTRY_COMPARE_WITH_TIMEOUT(frontmostBundleID(), u"primary"_s, waitMs);
+        // Quilby itself has seen the primary come forward: a switch back and forth faster
+        // than its reading would otherwise look like no switch at all.
+        QTRY_COMPARE_WITH_TIMEOUT(store.activeAppBundleID(), u"primary"_s, waitMs);
         const FloatingPanel& panel = m_delegate->approvalPanelController()->panel();
         QVERIFY(!panel.isVisible());
 

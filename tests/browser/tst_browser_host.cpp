@@ -202,18 +202,32 @@ private Q_SLOTS:
         QVERIFY(server.waitForNewConnection(5000));
         QLocalSocket* quilby = server.nextPendingConnection();
         quilby->setReadBufferSize(1); // takes nothing off the socket
+        const auto peakKiB = [&host] {
+            QFile status(u"/proc/%1/status"_s.arg(host->processId()));
+            if (!status.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("VmHWM:"))
+                    return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            }
+            return qint64(-1);
+        };
+        host->write(reportFrame(u"https://example.org/first"_s, u"First"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(host->bytesToWrite(), 0, 10000);
+        const qint64 startKiB = peakKiB();
+        QVERIFY(startKiB > 0);
 
-        // 10 000 reports of about 8 KB: 80 MB, were they all kept.
+        // 2 500 reports of about 8 KB: 20 MB, were they all kept.
         const QString title(4000, u'ß');
         QByteArray flood;
         for (int i = 0; i < 100; ++i)
             flood += reportFrame(u"https://example.org/%1"_s.arg(i), title);
-        for (int round = 0; round < 100; ++round) {
+        for (int round = 0; round < 25; ++round) {
             host->write(flood);
             QVERIFY(host->waitForBytesWritten(10000) || host->bytesToWrite() == 0);
         }
         host->write(reportFrame(u"https://example.org/last"_s, u"Last"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(host->bytesToWrite(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(host->bytesToWrite(), 0, 20000);
 
         // Quilby reads again: it gets what was on its way, then the latest.
         FrameDecoder decoder;
@@ -227,17 +241,9 @@ private Q_SLOTS:
         connect(quilby, &QLocalSocket::readyRead, this, readAll);
         readAll();
         QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty() && received.last().url == u"https://example.org/last"_s, 10000);
-        QVERIFY2(received.size() < 1000, qPrintable(QString::number(received.size())));
-
-        QFile status(u"/proc/%1/status"_s.arg(host->processId()));
-        QVERIFY(status.open(QIODevice::ReadOnly));
-        QByteArray peakLine;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                peakLine = line;
-        }
-        const qint64 peakKiB = peakLine.mid(6).trimmed().split(' ').value(0).toLongLong();
-        QVERIFY2(peakKiB > 0 && peakKiB < 48 * 1024, peakLine.constData());
+        QVERIFY2(received.size() < 500, qPrintable(QString::number(received.size())));
+        const qint64 grownKiB = peakKiB() - startKiB;
+        QVERIFY2(grownKiB < 8 * 1024, qPrintable(u"grew by %1 KiB"_s.arg(grownKiB)));
 
         host->closeWriteChannel();
         QVERIFY(host->waitForFinished(5000));

@@ -40,6 +40,7 @@ struct Atoms
     xcb_atom_t supported = atom("_NET_SUPPORTED");
     xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
     xcb_atom_t clientList = atom("_NET_CLIENT_LIST");
+    xcb_atom_t clientListStacking = atom("_NET_CLIENT_LIST_STACKING");
     xcb_atom_t activeWindow = atom("_NET_ACTIVE_WINDOW");
     xcb_atom_t closeWindow = atom("_NET_CLOSE_WINDOW");
     xcb_atom_t wmName = atom("_NET_WM_NAME");
@@ -68,8 +69,10 @@ void setWmState(const Atoms& atoms, xcb_window_t window, uint32_t state)
 
 void publishClients(const Atoms& atoms)
 {
-    if (keepsClientList)
-        setWindows(atoms.clientList, clients);
+    if (!keepsClientList)
+        return;
+    setWindows(atoms.clientList, clients);
+    setWindows(atoms.clientListStacking, clients);
 }
 
 void focus(const Atoms& atoms, xcb_window_t window)
@@ -130,8 +133,10 @@ int main(int argc, char** argv)
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, check, atoms.wmName, atoms.utf8, 8, uint32_t(name.size()),
                         name.data());
     std::vector<xcb_atom_t> supported{atoms.supported, atoms.check, atoms.closeWindow};
-    if (keepsClientList)
+    if (keepsClientList) {
         supported.push_back(atoms.clientList);
+        supported.push_back(atoms.clientListStacking);
+    }
     if (keepsActiveWindow)
         supported.push_back(atoms.activeWindow);
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atoms.supported, XCB_ATOM_ATOM, 32,
