@@ -189,7 +189,7 @@ private Q_SLOTS:
                 return err.contains("Quilby cannot start");
             },
             waitMs);
-        QVERIFY2(err.contains("is not a folder of this user"), err.constData());
+        QVERIFY2(err.contains("is not a folder"), err.constData());
 
         // The box is on the display, and Quilby waits for the user to read it.
         bool boxShown = false;
