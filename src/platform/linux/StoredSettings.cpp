@@ -1,6 +1,7 @@
 #include "StoredSettings.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include <QDateTime>
@@ -124,7 +125,7 @@ void StoredSettings::load()
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly)) {
             warnAboutFile(u"cannot be read (%1); using the defaults"_s.arg(file.errorString()));
-        } else if (file.peek(64 * 1024).contains('\0') || m_settings.status() == QSettings::FormatError) {
+        } else if (file.peek(64 * 1024).contains('\0')) {
             file.close();
             const QString aside =
                 fileName + u".damaged-"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s);
@@ -132,6 +133,10 @@ void StoredSettings::load()
             warnAboutFile(moved ? u"is not a settings file; moved to %1, using the defaults"_s.arg(aside)
                                 : u"is not a settings file; using the defaults"_s);
             m_settings.clear();
+        } else if (m_settings.status() == QSettings::FormatError) {
+            // A slip of a hand-edit, such as a group without its closing bracket: what can
+            // be read is read, and the rest is gone at the next write.
+            warnAboutFile(u"has lines that are not settings; they are ignored"_s);
         }
     }
 
@@ -171,16 +176,16 @@ void StoredSettings::load()
             m_store.selectPrimaryApp(InstalledAppOption{id->trimmed(), name->trimmed(), {}});
     }
 
-    const auto readFlag = [&](const QString& key, void (FocusSessionStore::*setter)(const bool&)) {
+    const auto readFlag = [&](const QString& key, const std::function<void(bool)>& apply) {
         if (const std::optional<QVariant> value = read(key)) {
             if (const std::optional<bool> flag = flagValue(*value))
-                (m_store.*setter)(*flag);
+                apply(*flag);
             else
                 warn(key, u"not true or false"_s);
         }
     };
-    readFlag(companionKey, &FocusSessionStore::setClaudeCodeEnabled);
-    readFlag(visionKey, &FocusSessionStore::setAiVisionEnabled);
+    readFlag(companionKey, [this](bool on) { m_store.setClaudeCodeEnabled(on); });
+    readFlag(visionKey, [this](bool on) { m_store.setAiVisionEnabled(on); });
 
     if (const std::optional<QVariant> value = read(handoffKey)) {
         const std::optional<QString> text = textValue(*value);

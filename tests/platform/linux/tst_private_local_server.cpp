@@ -99,6 +99,16 @@ private:
     [[nodiscard]] QString path() const { return m_runtime.path() + u"/quilby/socket"_s; }
 
 private Q_SLOTS:
+    void init()
+    {
+#ifdef __SANITIZE_ADDRESS__
+        // The sanitizers check memory through a pipe of their own: with every descriptor
+        // taken, each check fails and reads as a fault of ours.
+        QSKIP("the sanitizers need file descriptors of their own");
+#endif
+        qRegisterMetaType<QLocalSocket*>();
+    }
+
     void outOfDescriptorsTheSocketStays()
     {
         PrivateLocalServer server;
@@ -134,6 +144,7 @@ private Q_SLOTS:
         PrivateLocalServer first;
         QVERIFY(first.listen(path()));
         const int waiting = connectTo(path());
+        CapturedWarnings warnings;
         {
             DescriptorsTaken taken;
             QTest::qWait(200);

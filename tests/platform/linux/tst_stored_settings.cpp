@@ -165,6 +165,13 @@ private Q_SLOTS:
             << QByteArray("[settings]\nblockedDomains=x.com, \"bad\\x1b.com\"\n") << defaults()
             << QStringList{u"settings/blockedDomains"_s};
 
+        // A group with no closing bracket spoils only itself.
+        Remembered slipped = defaults();
+        slipped.minutes = 45;
+        QTest::newRow("a hand-edit's slip")
+            << QByteArray("[General\nquilby.update.promptedVersion=0.2.0\n[settings]\nsprintMinutes=45\n") << slipped
+            << QStringList{u"has lines that are not settings"_s};
+
         // One bad value does not take the good ones with it.
         Remembered mixed = defaults();
         mixed.goal = u"Ship it"_s;
@@ -190,8 +197,10 @@ private Q_SLOTS:
 
         QCOMPARE(Remembered::of(fixture.store), expected);
         QCOMPARE(warnings.messages().size(), warnedKeys.size());
-        for (const QString& key : warnedKeys)
-            QVERIFY2(warnings.countContaining(key + u" is "_s) == 1, qPrintable(warnings.messages().join(u'\n')));
+        for (const QString& key : warnedKeys) {
+            const QString warned = key.startsWith(u"settings/"_s) ? key + u" is "_s : key;
+            QVERIFY2(warnings.countContaining(warned) == 1, qPrintable(warnings.messages().join(u'\n')));
+        }
         // Reading alone writes nothing back, nor creates a file.
         QVERIFY(!stored.hasPendingWrite());
         QCOMPARE(QFile::exists(path()), !contents.isNull());
