@@ -107,13 +107,13 @@ int main(int argc, char* argv[])
     QtScheduler scheduler;
     FakePlatform platform;
     FocusSessionStore store(scheduler, platform, std::make_unique<FakeJudge>());
-    AnimationClock clock(scheduler);
+    // The mascot moves whatever the desktop says: moving is what is measured.
+    AnimationClock clock(scheduler, [] { return false; });
     std::unique_ptr<WlrootsPlatform> wlroots;
     if (sway)
         wlroots = std::make_unique<WlrootsPlatform>(std::make_unique<WaylandConnection>());
     DynamicIslandPanelController island(
         store, clock, [] {}, wlroots.get());
-    island.view().mascot().setReduceMotion(false);
     island.show();
 
     PaintWatch watch(island.view().mascot());

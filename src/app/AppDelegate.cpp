@@ -37,7 +37,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto popoverDelayAfterLaunch = 600ms;
-constexpr QSize popoverSize(344, 295);
 // The popover's distance from the island or the tray icon it opens under.
 constexpr int popoverGap = 6;
 
@@ -145,7 +144,7 @@ void AppDelegate::setupStatusItem()
 {
     // Without a tray (GNOME) the icon simply never shows, and the island is the way in.
     m_statusItem = std::make_unique<QSystemTrayIcon>();
-    m_statusItem->setToolTip(u"Quilby Focus Vivudiriz"_s);
+    m_statusItem->setToolTip(u"Quilby Focus Companion"_s);
     m_statusItem->setContextMenu(m_mainMenu.get());
     connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
@@ -177,6 +176,9 @@ void AppDelegate::setupPopover()
     m_popover->setAttribute(Qt::WA_NoMouseReplay);
     auto* layout = new QVBoxLayout(m_popover.get());
     layout->setContentsMargins(0, 0, 0, 0);
+    // The window follows the view's height both ways: a nudge or a pass card that goes
+    // leaves no empty band behind.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     m_popoverView = new MenuBarPopoverView(
         *m_store, *m_updateChecker, *m_clock,
         [self = QPointer(this)] {
@@ -188,7 +190,6 @@ void AppDelegate::setupPopover()
         [] { QCoreApplication::quit(); });
     m_popoverView->setTodaysFocus(m_todaysFocus);
     layout->addWidget(m_popoverView);
-    m_popover->resize(popoverSize.expandedTo(m_popoverView->sizeHint()));
     addMenuShortcuts(*m_popover);
 }
 

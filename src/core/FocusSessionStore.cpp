@@ -93,7 +93,7 @@ FocusSessionStore::FocusSessionStore(Scheduler& scheduler, Platform& platform, s
     connect(this, &FocusSessionStore::blockedDomainsChanged, this,
             [this] { m_domainsToMatch = normalizedDomains(m_blockedDomains); });
     m_eventLog.append(GuardrailEvent{QUuid::createUuid(), u"00:00"_s, u"READY"_s,
-                                     u"Vivudiriz initialized. Set your focus goal and lock in."_s, Tone::neutral});
+                                     u"Companion initialized. Set your focus goal and lock in."_s, Tone::neutral});
     refreshInstalledApps();
     applyQuilbyState(QuilbyState::idle, false);
 }

@@ -85,10 +85,11 @@ const QSet<QString>& systemComponents()
     return ids;
 }
 
-const QList<Companion>& companions()
+namespace {
+
+const QList<Companion>& macOSCompanions()
 {
     static const QList<Companion> list{
-        // macOS
         {u"com.apple.Terminal"_s, u"Terminal"_s},
         {u"com.googlecode.iterm2"_s, u"iTerm2"_s},
         {u"com.mitchellh.ghostty"_s, u"Ghostty"_s},
@@ -96,10 +97,18 @@ const QList<Companion>& companions()
         {u"com.todesktop.230313mzl4w4u92"_s, u"Cursor"_s},
         {u"com.microsoft.VSCode"_s, u"VS Code"_s},
         {u"com.t3code.app"_s, u"T3 Code"_s},
-        // Linux
+    };
+    return list;
+}
+
+// Desktop-file IDs, and window classes for those run without an installed entry.
+const QList<Companion>& linuxCompanions()
+{
+    static const QList<Companion> list{
         {u"org.gnome.Terminal"_s, u"GNOME Terminal"_s},
         {u"org.gnome.Console"_s, u"Console"_s},
         {u"org.kde.konsole"_s, u"Konsole"_s},
+        {u"com.mitchellh.ghostty"_s, u"Ghostty"_s},
         {u"dev.warp.Warp"_s, u"Warp"_s},
         {u"kitty"_s, u"kitty"_s},
         {u"Alacritty"_s, u"Alacritty"_s},
@@ -109,11 +118,19 @@ const QList<Companion>& companions()
         {u"xterm"_s, u"xterm"_s},
         {u"XTerm"_s, u"xterm"_s},
         {u"UXTerm"_s, u"xterm"_s},
-        {u"code"_s, u"VS Code"_s},
-        {u"Code"_s, u"VS Code"_s},
         {u"cursor"_s, u"Cursor"_s},
         {u"Cursor"_s, u"Cursor"_s},
+        {u"code"_s, u"VS Code"_s},
+        {u"Code"_s, u"VS Code"_s},
     };
+    return list;
+}
+
+} // namespace
+
+const QList<Companion>& companions()
+{
+    static const QList<Companion> list = macOSCompanions() + linuxCompanions();
     return list;
 }
 
@@ -123,6 +140,21 @@ QSet<QString> companionIDs()
     for (const Companion& companion : companions())
         ids.insert(companion.id);
     return ids;
+}
+
+QStringList companionNamesHere()
+{
+#ifdef Q_OS_MACOS
+    const QList<Companion>& here = macOSCompanions();
+#else
+    const QList<Companion>& here = linuxCompanions();
+#endif
+    QStringList names;
+    for (const Companion& companion : here) {
+        if (!names.contains(companion.name))
+            names << companion.name;
+    }
+    return names;
 }
 
 } // namespace KnownApplications

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 // Applications Quilby knows by identifier on every desktop it runs on: the macOS bundle
 // identifiers the product started with, and their Linux counterparts by desktop-file ID
@@ -24,5 +25,8 @@ struct Companion
 // user. Several identifiers may share a name.
 [[nodiscard]] const QList<Companion>& companions();
 [[nodiscard]] QSet<QString> companionIDs();
+// The names of the companions of the desktop Quilby runs on, each once, in the order above:
+// what the setup window tells the user the switch admits.
+[[nodiscard]] QStringList companionNamesHere();
 
 } // namespace KnownApplications

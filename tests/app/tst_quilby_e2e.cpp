@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include "AppApprovalModalView.h"
@@ -112,6 +113,24 @@ private Q_SLOTS:
         QVERIFY(m_delegate->dynamicIslandController()->panel().isVisible());
         QVERIFY(!m_delegate->popover()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(m_delegate->popover()->isVisible(), waitMs);
+        QCOMPARE(m_delegate->statusItem()->toolTip(), u"Quilby Focus Companion"_s);
+
+        // The popover's window follows its content, growing and shrinking back, and is
+        // never taller than what it shows.
+        QWidget& popover = *m_delegate->popover();
+        auto* view = popover.findChild<QWidget*>(u"quilbyPopover"_s);
+        QVERIFY(view);
+        FocusSessionStore& store = m_delegate->store();
+        store.setUnstickMessage(u"One line."_s);
+        QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QWidget*>(u"nudgeCard"_s)->isVisible(), waitMs);
+        store.setUnstickMessage({});
+        QTRY_COMPARE_WITH_TIMEOUT(popover.height(), view->sizeHint().height(), waitMs);
+        const int resting = popover.height();
+        store.setUnstickMessage(u"Close the docs tab.\nWrite the failing test first.\nRun it."_s);
+        QTRY_VERIFY_WITH_TIMEOUT(popover.height() > resting + 40, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(popover.height(), view->sizeHint().height(), waitMs);
+        store.setUnstickMessage({});
+        QTRY_COMPARE_WITH_TIMEOUT(popover.height(), resting, waitMs);
     }
 
     void detourFromLockInToCheckOff()

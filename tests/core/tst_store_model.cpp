@@ -20,7 +20,7 @@ private Q_SLOTS:
         QCOMPARE(store.eventLog().size(), 1);
         QCOMPARE(store.eventLog().first().tag, u"READY"_s);
         QCOMPARE(store.eventLog().first().timestamp, u"00:00"_s);
-        QCOMPARE(store.eventLog().first().message, u"Vivudiriz initialized. Set your focus goal and lock in."_s);
+        QCOMPARE(store.eventLog().first().message, u"Companion initialized. Set your focus goal and lock in."_s);
         QCOMPARE(store.blockedDomains(),
                  (QStringList{u"x.com"_s, u"twitter.com"_s, u"reddit.com"_s, u"instagram.com"_s, u"tiktok.com"_s,
                               u"facebook.com"_s, u"threads.net"_s, u"youtube.com"_s}));

@@ -20,7 +20,9 @@ public:
 // A store on virtual time, and the animation clock the dialogs run their timed steps on.
 struct DialogFixture : StoreFixture
 {
-    AnimationClock clock{scheduler};
+    // The desktop asks for motion unless a test says otherwise.
+    bool reduceMotion = false;
+    AnimationClock clock{scheduler, [this] { return reduceMotion; }};
     CompositingDesktop desktop;
 
     // Lets pending relayouts happen, as the event loop would before the next paint. They

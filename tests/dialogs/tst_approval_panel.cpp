@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 
@@ -101,6 +103,78 @@ private Q_SLOTS:
         QTEST(approval.view().explanation(), "explanation");
         QTEST(approval.view().evaluatorText(), "evaluator");
         QCOMPARE(approval.view().stayButton().text(), u"Stay in Code"_s);
+    }
+
+    void theFooterShowsBothButtonsInFull_data()
+    {
+        QTest::addColumn<QString>("primary");
+        QTest::addColumn<AIBackend>("backend");
+        QTest::newRow("two letters") << u"Vi"_s << AIBackend::claudeCLI;
+        QTest::newRow("the default") << u"Claude"_s << AIBackend::claudeCLI;
+        QTest::newRow("six letters, local rules") << u"Writer"_s << AIBackend::localRulesOnly;
+        QTest::newRow("a long name") << u"Visual Studio Code — Insiders"_s << AIBackend::opencodeCLI;
+        QTest::newRow("another script") << u"微信 WeChat für Teams"_s << AIBackend::agyCLI;
+        QTest::newRow("two hundred letters") << QString(200, u'W') << AIBackend::localRulesOnly;
+    }
+
+    void theFooterShowsBothButtonsInFull()
+    {
+        QFETCH(QString, primary);
+        QFETCH(AIBackend, backend);
+        Approval approval;
+        approval.store.setPrimaryAppName(primary);
+        approval.store.setAiBackend(backend);
+        QVERIFY(approval.show());
+        approval.settle();
+        AppApprovalModalView& view = approval.view();
+        const QRect content = view.rect().adjusted(22, 22, -22, -22);
+
+        PaintedButton& allow = view.allowButton();
+        PaintedButton& stay = view.stayButton();
+        QCOMPARE(allow.shownText(), u"Allow & Pin Sticky Note"_s);
+        QVERIFY(stay.shownText().startsWith(u"Stay in "_s));
+        // Only the name gives way, and only when it must.
+        const QString fullStay = u"Stay in "_s + primary;
+        QVERIFY(stay.shownText() == fullStay || (stay.shownText().endsWith(u'…') && primary.size() > 6));
+        QVERIFY(stay.shownText().size() > u"Stay in "_s.size() + 1);
+        QCOMPARE(stay.accessibleName(), fullStay);
+        for (const QWidget* widget : {static_cast<const QWidget*>(&allow), static_cast<const QWidget*>(&stay)}) {
+            const QRect frame(widget->mapTo(&view, QPoint(0, 0)), widget->size());
+            QVERIFY2(content.contains(frame), qPrintable(widget->accessibleName()));
+            QVERIFY(widget->width() >= widget->sizeHint().width()); // never squeezed
+        }
+        QVERIFY(stay.geometry().right() < allow.geometry().left());
+
+        // The evaluator reads in full too, beside the buttons or above them.
+        QLabel* evaluator = nullptr;
+        for (QLabel* label : view.findChildren<QLabel*>()) {
+            if (label->text().startsWith(u"Evaluator: "_s))
+                evaluator = label;
+        }
+        QVERIFY(evaluator);
+        QVERIFY(evaluator->width() >= evaluator->sizeHint().width());
+        const QRect evaluatorFrame(evaluator->mapTo(&view, QPoint(0, 0)), evaluator->size());
+        QVERIFY(content.contains(evaluatorFrame));
+        QVERIFY(!evaluatorFrame.intersects(QRect(stay.mapTo(&view, QPoint(0, 0)), stay.size())));
+    }
+
+    void theKeyboardStartsAtTheReasonField()
+    {
+        Approval approval;
+        QVERIFY(approval.show());
+        approval.advance(AppApprovalModalView::focusDelay);
+        AppApprovalModalView& view = approval.view();
+        QVERIFY(view.reasonField().hasFocus());
+        // Tab goes through the presets to stay and allow, then the close button.
+        QList<QWidget*> expected;
+        for (PaintedButton* preset : view.presetButtons())
+            expected << preset;
+        expected << &view.stayButton() << &view.allowButton() << &view.closeButton() << &view.reasonField();
+        view.reasonField().setText(u"Read the docs"_s); // allow is enabled: it takes the focus too
+        for (QWidget* next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
     }
 
     void returnSubmitsTheTrimmedReasonAndEmptiesTheField()

@@ -1,3 +1,7 @@
+#include <QAccessible>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 
@@ -7,21 +11,25 @@
 #include "BackendOptionButton.h"
 #include "CallToActionButton.h"
 #include "DialogFixture.h"
+#include "DialogStyle.h"
 #include "DomainChip.h"
 #include "DomainRadarCard.h"
 #include "EvaluatorCard.h"
 #include "FakeBrowserBridgeSetup.h"
 #include "FocusSessionCard.h"
+#include "KnownApplications.h"
 #include "LockInTimer.h"
 #include "PaintedButton.h"
 #include "PermissionRow.h"
 #include "PermissionsCard.h"
 #include "PermissionsManager.h"
+#include "PillLabel.h"
 #include "PlainTextField.h"
 #include "SegmentedSwitch.h"
 #include "SessionSetupView.h"
 #include "SessionSetupWindowController.h"
 #include "ToggleSwitch.h"
+#include "WrappedTextLabel.h"
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
@@ -35,6 +43,17 @@ QList<InstalledAppOption> someApps()
             {u"chromium"_s, u"Chromium"_s, u"/apps/chromium.desktop"_s},
             {u"terminology"_s, u"Terminology"_s, u"/apps/terminology.desktop"_s},
             {u"firefox-esr"_s, u"Firefox ESR"_s, u"/apps/firefox-esr.desktop"_s}};
+}
+
+// Every text the widget and its descendants show.
+QStringList shownTexts(const QWidget& root)
+{
+    QStringList texts;
+    for (const QLabel* label : root.findChildren<QLabel*>())
+        texts << label->text();
+    for (const WrappedTextLabel* label : root.findChildren<WrappedTextLabel*>())
+        texts << label->text();
+    return texts;
 }
 
 struct Setup : DialogFixture
@@ -93,7 +112,7 @@ private Q_SLOTS:
         QWidget* window = setup.controller.window();
         QVERIFY(window);
         QVERIFY(window->isVisible());
-        QCOMPARE(window->windowTitle(), u"Quilby Vivudiriz"_s);
+        QCOMPARE(window->windowTitle(), u"Quilby Companion"_s);
         QCOMPARE(window->width(), SessionSetupView::formWidth);
 
         setup.type(setup.search(), u"chrom"_s);
@@ -109,6 +128,64 @@ private Q_SLOTS:
         QCOMPARE(setup.view().appSearchText(), u"chrom"_s);
         QCOMPARE(setup.store.availableApps().size(), 6);
         QVERIFY(!setup.permissions.accessibilityGranted());
+    }
+
+    void textsNameThisProductAndWhatThisDesktopAdmits()
+    {
+        Setup setup;
+        const QStringList texts = shownTexts(*setup.controller.window());
+        for (const QString& expected : {u"FOCUS COMPANION"_s, u"Claude Code CLI Companion"_s,
+                                        u"BROWSER DISTRACTION RADAR"_s, u"Define Your Focus Scope"_s})
+            QVERIFY2(texts.contains(expected), qPrintable(expected));
+        for (const QString& text : texts) {
+            QVERIFY2(!text.contains(u"Vivudiriz"_s), qPrintable(text));
+            QVERIFY2(!text.contains(u"iTerm2"_s), qPrintable(text));
+            QVERIFY2(!text.contains(u"CHROME"_s), qPrintable(text));
+        }
+        QCOMPARE(setup.focus().companionSwitch().accessibleName(), u"Claude Code CLI Companion"_s);
+
+        // The companions named are those the store admits on this desktop.
+        StoreFixture desktop;
+        FocusSessionCard card(desktop.store, setup.clock, {});
+        QVERIFY(shownTexts(card).contains(u"Allow GNOME Terminal, Console, Konsole, Ghostty, Warp, kitty, Alacritty, "
+                                          u"WezTerm, xterm, Cursor & VS Code "
+                                          "alongside your main app"_s));
+        const QSet<QString> admitted = desktop.store.claudeCodeCompanionBundleIDs();
+        for (const KnownApplications::Companion& companion : KnownApplications::companions()) {
+            if (KnownApplications::companionNamesHere().contains(companion.name))
+                QVERIFY2(admitted.contains(companion.id), qPrintable(companion.id));
+        }
+        QCOMPARE(FocusSessionCard::companionSubtitle({u"kitty"_s}), u"Allow kitty alongside your main app"_s);
+        QCOMPARE(FocusSessionCard::companionSubtitle({u"kitty"_s, u"Cursor"_s}),
+                 u"Allow kitty & Cursor alongside your main app"_s);
+    }
+
+    void theSearchHintReadsInFull_data()
+    {
+        QTest::addColumn<QString>("primary");
+        QTest::newRow("the default") << u"Claude"_s;
+        QTest::newRow("a longer name") << u"Terminal"_s;
+        QTest::newRow("a very long name") << u"LibreOffice Impress — Presentation Software"_s;
+        QTest::newRow("another script") << u"微信"_s;
+    }
+
+    void theSearchHintReadsInFull()
+    {
+        QFETCH(QString, primary);
+        Setup setup;
+        setup.store.setPrimaryAppName(primary);
+        setup.settle();
+        PlainTextField& search = setup.search();
+        const qreal hint = QFontMetricsF(search.font()).horizontalAdvance(search.placeholderText());
+        QVERIFY2(search.width() - 4 >= hint, qPrintable(u"%1 < %2"_s.arg(search.width()).arg(hint)));
+        PillLabel& name = setup.picker().currentName();
+        QVERIFY(name.shownText().size() >= std::min<qsizetype>(primary.size(), 3));
+        QCOMPARE(name.accessibleName(), primary);
+        // Once the user types, the hint is gone and the name has its room back.
+        setup.type(search, u"co"_s);
+        setup.settle();
+        if (QFontMetricsF(DialogStyle::font(11.5, QFont::DemiBold)).horizontalAdvance(primary) < 120)
+            QCOMPARE(name.shownText(), primary);
     }
 
     void theSearchFiltersByNameOrIdentifier_data()
@@ -185,6 +262,95 @@ private Q_SLOTS:
         setup.clickRow(0);
         QCOMPARE(setup.store.primaryAppName(), u"Zed"_s);
         QCOMPARE(setup.store.primaryAppBundleID(), u"custom.zed"_s);
+        QVERIFY(!setup.view().isAppDropdownOpen());
+    }
+
+    void theKeyboardMovesThroughTheRows_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("bundleID");
+        const int down = Qt::Key_Down;
+        const int up = Qt::Key_Up;
+        QTest::newRow("the second match")
+            << u"term"_s << QList<int>{down, down} << u"Terminology"_s << u"terminology"_s;
+        QTest::newRow("past the end, the custom row")
+            << u"term"_s << QList<int>{down, down, down, down, down} << u"term"_s << u"custom.term"_s;
+        QTest::newRow("up from nothing, the last row")
+            << QString() << QList<int>{up} << u"Terminology"_s << u"terminology"_s;
+        QTest::newRow("down, down, up") << QString() << QList<int>{down, down, up} << u"Terminal"_s
+                                        << u"org.gnome.Terminal"_s;
+        QTest::newRow("up at the top stays")
+            << u"o"_s << QList<int>{down, up, up} << u"Terminal"_s << u"org.gnome.Terminal"_s;
+    }
+
+    void theKeyboardMovesThroughTheRows()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QList<int>, keys);
+        Setup setup;
+        setup.type(setup.search(), typed);
+        for (const int key : keys)
+            QTest::keyClick(&setup.search(), Qt::Key(key));
+        QVERIFY(setup.view().isAppDropdownOpen());
+        QVERIFY(setup.search().hasFocus()); // typing goes on where it was
+        QTest::keyClick(&setup.search(), Qt::Key_Return);
+        QTEST(setup.store.primaryAppName(), "name");
+        QTEST(setup.store.primaryAppBundleID(), "bundleID");
+        QVERIFY(!setup.view().isAppDropdownOpen());
+        QCOMPARE(setup.view().appSearchText(), QString());
+    }
+
+    void theKeyboardsRowStaysInViewAndEscapeCloses()
+    {
+        QList<InstalledAppOption> many;
+        for (int i = 0; i < 40; ++i)
+            many << InstalledAppOption{u"app.number%1"_s.arg(i), u"Application %1"_s.arg(i), {}};
+        Setup setup(many);
+        setup.search().setFocus();
+        for (int i = 0; i < 30; ++i)
+            QTest::keyClick(&setup.search(), Qt::Key_Down);
+        setup.advance(1s);
+        setup.settle();
+        AppOptionList& list = setup.picker().dropdown().list();
+        QCOMPARE(list.highlighted(), 29);
+        QScrollArea& scroller = setup.picker().dropdown().scroller();
+        const QRect row = list.rowRect(29).translated(list.pos());
+        QVERIFY(scroller.viewport()->rect().contains(row));
+
+        const QString before = setup.store.primaryAppName();
+        QTest::keyClick(&setup.search(), Qt::Key_Escape);
+        QVERIFY(!setup.view().isAppDropdownOpen());
+        QCOMPARE(setup.store.primaryAppName(), before);
+    }
+
+    void eachRowIsAnAccessibleListItem()
+    {
+        Setup setup;
+        setup.store.selectPrimaryApp(someApps().at(1)); // Terminal
+        setup.type(setup.search(), u"term"_s);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&setup.picker().dropdown().list());
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->childCount(), 3);
+        QAccessibleInterface* terminal = list->child(0);
+        QCOMPARE(terminal->role(), QAccessible::ListItem);
+        QCOMPARE(terminal->text(QAccessible::Name), u"Terminal"_s);
+        QCOMPARE(terminal->text(QAccessible::Description), u"org.gnome.Terminal"_s);
+        QVERIFY(terminal->state().selected);
+        QVERIFY(!list->child(1)->state().selected);
+        QCOMPARE(list->child(2)->text(QAccessible::Name), u"Use custom app \"term\""_s);
+
+        QTest::keyClick(&setup.search(), Qt::Key_Down);
+        QVERIFY(terminal->state().focused);
+        QCOMPARE(list->focusChild(), terminal);
+
+        // Pressing a row through assistive technology chooses it.
+        QAccessibleActionInterface* actions = list->child(1)->actionInterface();
+        QVERIFY(actions);
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(setup.store.primaryAppName(), u"Terminology"_s);
         QVERIFY(!setup.view().isAppDropdownOpen());
     }
 
@@ -266,6 +432,90 @@ private Q_SLOTS:
         QVERIFY(setup.focus().companionSwitch().isChecked());
         QTest::mouseClick(&setup.focus().companionSwitch(), Qt::LeftButton);
         QVERIFY(!setup.store.claudeCodeEnabled());
+    }
+
+    void choicesChangeWithTheirSprings_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("reduced");
+        for (const QString& control : {u"duration chip"_s, u"handoff switch"_s, u"AI tool row"_s}) {
+            QTest::addRow("%s", qPrintable(control)) << control << false;
+            QTest::addRow("%s, less motion", qPrintable(control)) << control << true;
+        }
+    }
+
+    void choicesChangeWithTheirSprings()
+    {
+        QFETCH(QString, control);
+        QFETCH(bool, reduced);
+        Setup setup;
+        setup.reduceMotion = reduced;
+        // How far the newly chosen one and the one left behind are drawn as chosen, 0 to 1.
+        std::function<std::pair<double, double>()> chosen;
+        if (control == u"duration chip"_s) {
+            LockInTimer& timer = setup.timer();
+            const auto level = [](const PaintedButton& chip) {
+                return (chip.shownLook().fill.color().alphaF() - 0.06) / 0.88;
+            };
+            QTest::mouseClick(&timer.chip(0), Qt::LeftButton); // 15m, from 25m
+            chosen = [&timer, level] { return std::pair{level(timer.chip(0)), level(timer.chip(1))}; };
+        } else if (control == u"handoff switch"_s) {
+            SegmentedSwitch& handoff = setup.focus().handoffSwitch();
+            const auto level = [](const PaintedButton& segment) {
+                const QBrush& fill = segment.shownLook().fill;
+                return fill.style() == Qt::NoBrush ? 0.0 : fill.color().alphaF() / 0.14;
+            };
+            QTest::mouseClick(&handoff.segment(1), Qt::LeftButton);
+            chosen = [&handoff, level] { return std::pair{level(handoff.segment(1)), level(handoff.segment(0))}; };
+        } else {
+            EvaluatorCard& card = setup.view().evaluatorCard();
+            QTest::mouseClick(&card.option(AIBackend::localRulesOnly), Qt::LeftButton);
+            chosen = [&card] {
+                return std::pair{card.option(AIBackend::localRulesOnly).selection(),
+                                 card.option(AIBackend::claudeCLI).selection()};
+            };
+        }
+        const auto atRest = [&chosen] {
+            const auto [arriving, leaving] = chosen();
+            return std::abs(arriving - 1) < 0.001 && std::abs(leaving) < 0.001;
+        };
+        if (reduced) {
+            QVERIFY(atRest());
+            return;
+        }
+        setup.advance(40ms);
+        const auto [arriving, leaving] = chosen();
+        QVERIFY2(arriving > 0.05 && arriving < 0.95, qPrintable(QString::number(arriving)));
+        QVERIFY2(leaving > 0.05 && leaving < 0.95, qPrintable(QString::number(leaving)));
+        setup.advance(1s);
+        QVERIFY(atRest());
+    }
+
+    void switchesAndToolRowsSayWhichIsChosen()
+    {
+        Setup setup;
+        const auto accessible = [](QWidget& widget) { return QAccessible::queryAccessibleInterface(&widget); };
+        SegmentedSwitch& handoff = setup.focus().handoffSwitch();
+        setup.store.setHandoffMode(TempAppHandoffMode::hide);
+        QCOMPARE(accessible(handoff.segment(1))->role(), QAccessible::RadioButton);
+        QCOMPARE(accessible(handoff.segment(1))->text(QAccessible::Name), u"Hide App"_s);
+        QVERIFY(accessible(handoff.segment(1))->state().checked);
+        QVERIFY(!accessible(handoff.segment(0))->state().checked);
+
+        EvaluatorCard& card = setup.view().evaluatorCard();
+        setup.store.setAiBackend(AIBackend::localRulesOnly);
+        QAccessibleInterface* local = accessible(card.option(AIBackend::localRulesOnly));
+        QCOMPARE(local->role(), QAccessible::RadioButton);
+        QCOMPARE(local->text(QAccessible::Name), u"Local Rules Only (Fast)"_s);
+        QVERIFY(local->state().checked);
+        QVERIFY(!accessible(card.option(AIBackend::claudeCLI))->state().checked);
+
+        // The arrow keys move the choice, as in any group of radio buttons.
+        QVERIFY(QTest::qWaitForWindowActive(setup.controller.window()));
+        card.option(AIBackend::localRulesOnly).setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&card.option(AIBackend::localRulesOnly), Qt::Key_Up);
+        QCOMPARE(setup.store.aiBackend(), AIBackend::opencodeCLI);
+        QVERIFY(accessible(card.option(AIBackend::opencodeCLI))->state().checked);
     }
 
     void theGoalIsWrittenAsItIsTyped()
@@ -353,6 +603,43 @@ private Q_SLOTS:
         QCOMPARE(setup.store.blockedDomains(), QStringList{u"reddit.com"_s});
         setup.settle();
         QVERIFY(!setup.radar().chip(u"x.com"_s));
+    }
+
+    void domainChipsFadeInAndOut_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("with motion") << false;
+        QTest::newRow("less motion") << true;
+    }
+
+    void domainChipsFadeInAndOut()
+    {
+        QFETCH(bool, reduced);
+        Setup setup;
+        setup.reduceMotion = reduced;
+        setup.type(setup.radar().domainField(), u"news.example.com"_s);
+        QTest::keyClick(&setup.radar().domainField(), Qt::Key_Return);
+        setup.settle();
+        const QPointer<DomainChip> chip = setup.radar().chip(u"news.example.com"_s);
+        QVERIFY(chip);
+        if (!reduced) {
+            setup.advance(40ms);
+            QVERIFY2(chip->opacity() > 0.05 && chip->opacity() < 0.95, qPrintable(QString::number(chip->opacity())));
+        }
+        setup.advance(1s);
+        QCOMPARE(chip->opacity(), 1.0);
+
+        QTest::mouseClick(&chip->removeButton(), Qt::LeftButton);
+        QVERIFY(!setup.radar().chip(u"news.example.com"_s));
+        if (!reduced) {
+            // Still where it stood, fading, and out of the pointer's way.
+            setup.advance(40ms);
+            QVERIFY(chip && chip->isVisible() && chip->isLeaving());
+            QVERIFY(chip->opacity() < 0.95);
+            setup.advance(1s);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!chip);
     }
 
     void theEvaluatorShowsWhereEachToolWasFound()

@@ -1,3 +1,10 @@
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTest>
 
@@ -18,7 +25,6 @@ struct Sticky : DialogFixture
         store.setPrimaryAppName(u"Code"_s);
         store.setPrimaryAppBundleID(u"code"_s);
         platform.runningBundleIDs << u"code"_s;
-        controller.view().setReduceMotion(false);
     }
 
     [[nodiscard]] StickyNoteView& view() const { return controller.view(); }
@@ -42,15 +48,82 @@ private Q_SLOTS:
         sticky.controller.setVisible(true);
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         FloatingPanel& panel = sticky.controller.panel();
-        const QPoint corner(available.right() + 1 - panel.width() - 20, available.top() + 20);
+        // The note itself 30 from the corner's edges; its window reaches further out for
+        // the shadow, which is never cut.
+        const QPoint corner(available.right() + 1 - panel.width() - 30 + StickyNoteView::sideMargin,
+                            available.top() + 30 - StickyNoteView::topMargin);
         QCOMPARE(panel.pos(), corner);
         QCOMPARE(panel.width(), StickyNoteView::viewWidth);
+        const QRectF note = sticky.view().surfaceShape().boundingRect();
+        QVERIFY(note.left() >= 14 && note.right() <= panel.width() - 14);
+        QVERIFY(note.bottom() + 8 + 14 <= panel.height());
+        // Nothing of the shadow reaches the window's edges.
+        QImage picture(panel.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        panel.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        const auto faint = [&picture](int x, int y) { return qAlpha(picture.pixel(x, y)) <= 2; };
+        for (int x = 0; x < picture.width(); ++x)
+            QVERIFY2(faint(x, picture.height() - 1), qPrintable(QString::number(x)));
+        for (int y = 0; y < picture.height(); ++y)
+            QVERIFY2(faint(0, y) && faint(picture.width() - 1, y), qPrintable(QString::number(y)));
 
         panel.move(100, 200);
         sticky.controller.setVisible(true);
         QCOMPARE(panel.pos(), corner);
         sticky.controller.setVisible(false);
         QVERIFY(!panel.isVisible());
+    }
+
+    void everyPartIsReachableByKeyboardAndAssistiveTechnology()
+    {
+        Sticky sticky;
+        sticky.approveDetour(u"Firefox"_s, u"firefox-esr"_s, u"Read the router guide & its FAQ"_s);
+        StickyNoteView& view = sticky.view();
+        FloatingPanel& panel = sticky.controller.panel();
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        sticky.controller.setVisible(true);
+        // It appears without taking the focus from the user's application...
+        QVERIFY(panel.testAttribute(Qt::WA_ShowWithoutActivating));
+        QVERIFY(!panel.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        QCOMPARE(QApplication::activeWindow(), &other);
+
+        const auto accessible = [](QWidget& widget) { return QAccessible::queryAccessibleInterface(&widget); };
+        QCOMPARE(accessible(view)->text(QAccessible::Name), u"APPROVED: FIREFOX"_s);
+        QCOMPARE(accessible(view.reasonLabel())->role(), QAccessible::StaticText);
+        QCOMPARE(accessible(view.reasonLabel())->text(QAccessible::Name), u"Read the router guide & its FAQ"_s);
+        QCOMPARE(accessible(view.handoffPicker())->role(), QAccessible::Grouping);
+        QCOMPARE(accessible(view.handoffPicker())->text(QAccessible::Name), u"On done:"_s);
+        QAccessibleInterface* quit = accessible(view.handoffOption(TempAppHandoffMode::quit));
+        QAccessibleInterface* hide = accessible(view.handoffOption(TempAppHandoffMode::hide));
+        QCOMPARE(quit->role(), QAccessible::RadioButton);
+        QCOMPARE(quit->text(QAccessible::Name), u"Quit"_s);
+        QVERIFY(quit->state().checked);
+        QVERIFY(!hide->state().checked);
+        QAccessibleInterface* box = accessible(view.checkBox());
+        QCOMPARE(box->role(), QAccessible::CheckBox);
+        QCOMPARE(box->text(QAccessible::Name), u"Done — Quit & Return to Code"_s);
+        QVERIFY(view.checkBox().shortcut().isEmpty()); // no mnemonic from the "&"
+
+        // ...and takes the keyboard when the user turns to it.
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        QCOMPARE(QApplication::focusWidget(), &view.handoffOption(TempAppHandoffMode::quit));
+        QVERIFY(!view.showsFocusRing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(sticky.store.handoffMode(), TempAppHandoffMode::hide);
+        QVERIFY(hide->state().checked);
+        QVERIFY(view.showsFocusRing());
+        QCOMPARE(box->text(QAccessible::Name), u"Done — Hide & Return to Code"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), &view.checkBox());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(view.isChecked());
+        QVERIFY(sticky.store.tempAppName().has_value());
+        sticky.advance(StickyNoteView::completionDelay);
+        QVERIFY(!sticky.store.tempAppName().has_value());
     }
 
     void headerAndCheckOffName_data()

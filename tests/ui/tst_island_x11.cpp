@@ -36,10 +36,11 @@ private Q_SLOTS:
         QVERIFY2(properties.contains(u"accepts input or input focus: False"_s), qPrintable(properties));
 
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-        QTRY_COMPARE(panel.frameGeometry(), DynamicIslandPanelController::frameFor(available, false));
+        QTRY_COMPARE(panel.frameGeometry(), island.frameFor(available));
         fixture.store.setIslandExpanded(true);
         island.reposition();
-        QTRY_COMPARE(panel.frameGeometry(), DynamicIslandPanelController::frameFor(available, true));
+        QTRY_COMPARE(panel.frameGeometry(), island.frameFor(available));
+        QVERIFY(panel.width() > 410);
         QVERIFY(QGuiApplication::focusWindow() != panel.windowHandle());
     }
 };

@@ -1,11 +1,15 @@
+#include <QAccessible>
+#include <QApplication>
 #include <QImage>
 #include <QLayout>
 #include <QNetworkAccessManager>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "AnimationClock.h"
+#include "AppIconImage.h"
 #include "DownloadOpener.h"
 #include "MenuBarPopoverView.h"
 #include "PopoverButton.h"
@@ -87,7 +91,7 @@ struct Popover
 
     StoreFixture fixture;
     FocusSessionStore& store = fixture.store;
-    AnimationClock clock{fixture.scheduler};
+    AnimationClock clock{fixture.scheduler, [] { return false; }};
     QTemporaryDir settingsFolder;
     QSettings settings{settingsFolder.filePath(u"quilby.conf"_s), QSettings::IniFormat};
     QNetworkAccessManager network;
@@ -261,6 +265,96 @@ private Q_SLOTS:
         const QStringList lines = p.find<PopoverText>(u"nudgeText"_s)->shownLines();
         QVERIFY(lines.size() >= 3);
         QVERIFY(!lines.join(u' ').contains(u'…'));
+    }
+
+    void aNudgeKeepsItsLineBreaks_data()
+    {
+        QTest::addColumn<QString>("nudge");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("two lines") << u"Close the docs tab.\nWrite the failing test first."_s
+                                   << QStringList{u"Close the docs tab."_s, u"Write the failing test first."_s};
+        QTest::newRow("written on another system")
+            << u"Erst der Test.\r\nDann der Code."_s << QStringList{u"Erst der Test."_s, u"Dann der Code."_s};
+        QTest::newRow("a blank line between")
+            << u"先写测试。\n\nThen the handler."_s << QStringList{u"先写测试。"_s, QString(), u"Then the handler."_s};
+    }
+
+    void aNudgeKeepsItsLineBreaks()
+    {
+        QFETCH(QString, nudge);
+        QFETCH(QStringList, lines);
+        Popover p;
+        p.store.setUnstickMessage(u"One line."_s);
+        p.relayout();
+        const int oneLine = p.popover.height();
+        p.store.setUnstickMessage(nudge);
+        p.relayout();
+        QCOMPARE(p.find<PopoverText>(u"nudgeText"_s)->shownLines(), lines);
+        QVERIFY(p.popover.height() > oneLine);
+        // And back: the popover follows its content both ways.
+        p.store.setUnstickMessage(u"One line."_s);
+        p.relayout();
+        QCOMPARE(p.popover.height(), oneLine);
+    }
+
+    void aPrimaryThatIsNotInstalledShowsTheGenericApplicationIcon()
+    {
+        Popover p; // the default primary, Claude, is not installed here
+        QVERIFY(p.store.availableApps().isEmpty());
+        auto* tile = p.find<QWidget>(u"primaryAppIcon"_s);
+        QImage shown(tile->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        shown.setDevicePixelRatio(2);
+        shown.fill(Qt::transparent);
+        tile->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+        // An application's picture: several colours over most of the tile, not a blank slot.
+        QSet<QRgb> colours;
+        int opaque = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb pixel = shown.pixel(x, y);
+                opaque += qAlpha(pixel) == 255 ? 1 : 0;
+                colours.insert(pixel);
+            }
+        }
+        QVERIFY(opaque > shown.width() * shown.height() / 2);
+        QVERIFY(colours.size() > 8);
+        const QImage generic = appIconPixmap(AppIcon{}, tile->width(), 2).toImage();
+        QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2),
+                 generic.pixelColor(generic.width() / 2, generic.height() / 2));
+    }
+
+    void theKeyboardFindsEveryButtonAndShowsWhereItIs()
+    {
+        Popover p;
+        p.popover.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.popover));
+        // Opened, the popover holds the focus itself: a stray Space presses nothing.
+        QCOMPARE(QApplication::focusWidget(), &p.popover);
+        QTest::keyClick(&p.popover, Qt::Key_Space);
+        QVERIFY(!p.store.sessionActive());
+
+        auto* lockIn = p.find<PopoverButton>(u"lockInButton"_s);
+        QVERIFY(!lockIn->showsFocusRing());
+        QTest::keyClick(&p.popover, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), lockIn);
+        QVERIFY(lockIn->showsFocusRing());
+        // The ring shows on the white button as on the dark ones.
+        for (const QString& name : {u"lockInButton"_s, u"setupButton"_s}) {
+            auto* button = p.find<PopoverButton>(name);
+            button->setFocus(Qt::TabFocusReason);
+            QImage image(p.popover.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            p.popover.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            const QColor edge = image.pixelColor(button->mapTo(&p.popover, QPoint(1, button->height() / 2)));
+            QVERIFY2(edge.blue() > edge.red() + 120, qPrintable(name + u' ' + edge.name()));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(p.setupOpened, 1);
+
+        // Texts with "&" keep it, in the accessible name too, and make no mnemonic.
+        auto* setup = p.find<PopoverButton>(u"setupButton"_s);
+        QCOMPARE(QAccessible::queryAccessibleInterface(setup)->text(QAccessible::Name), u"Setup & Settings"_s);
+        QVERIFY(setup->shortcut().isEmpty());
     }
 
     void updateOfferAndCheck()

@@ -2,6 +2,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "AnimationClock.h"
+#include "ManualScheduler.h"
 #include "MotionPreference.h"
 
 using namespace Qt::StringLiterals;
@@ -46,6 +48,21 @@ private Q_SLOTS:
             file.write(kdeglobals);
         }
         QCOMPARE(MotionPreference::desktopPrefersReducedMotion(), reduced);
+    }
+
+    void theClockSeesAChangeWithoutARestart()
+    {
+        // The clock reads the desktop each time an animation asks, never a copy from its start.
+        ManualScheduler scheduler;
+        const AnimationClock clock(scheduler);
+        const QString path = m_home.filePath(u"kdeglobals"_s);
+        for (const auto& [factor, reduced] : {std::pair{"1", false}, std::pair{"0", true}, std::pair{"1.5", false}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray("[KDE]\nAnimationDurationFactor=") + factor + '\n');
+            file.close();
+            QCOMPARE(clock.prefersReducedMotion(), reduced);
+        }
     }
 
 private:

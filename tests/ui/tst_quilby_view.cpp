@@ -17,9 +17,8 @@ namespace {
 
 struct Mascot
 {
-    explicit Mascot(bool reduceMotion, qreal size = 48) : view(clock, size)
+    explicit Mascot(bool reducedMotion, qreal size = 48) : reduceMotion(reducedMotion), view(clock, size)
     {
-        view.setReduceMotion(reduceMotion);
         view.show();
     }
 
@@ -42,7 +41,9 @@ struct Mascot
     }
 
     ManualScheduler scheduler;
-    AnimationClock clock{scheduler};
+    // The desktop's setting as the clock reads it; a test may change it on the way.
+    bool reduceMotion;
+    AnimationClock clock{scheduler, [this] { return reduceMotion; }};
     QuilbyView view;
 };
 
@@ -122,6 +123,38 @@ private Q_SLOTS:
             QCOMPARE(QPointF(pose.faceOffsetX, pose.faceOffsetY), gaze);
             mascot.advance(100ms); // through several blink and glance times
         }
+        QVERIFY(!mascot.clock.isRunning());
+    }
+
+    void aChangeOfTheDesktopsPreferenceIsSeenByTheNextAnimation()
+    {
+        Mascot mascot(false);
+        mascot.view.setState(QuilbyState::happy);
+        mascot.advance(230ms);
+        QVERIFY(mascot.view.pose().offsetY < -3); // hopping
+
+        // The user asks for less motion on the desktop: the next state keeps still.
+        mascot.reduceMotion = true;
+        mascot.view.setState(QuilbyState::mad);
+        QVERIFY(mascot.view.reduceMotion());
+        mascot.advance(200ms);
+        QCOMPARE(mascot.view.pose().offsetX, 0.0);
+        QCOMPARE(mascot.view.pose().scaleX, 1.0);
+
+        // And back: motion returns with the next state, without a new mascot.
+        mascot.reduceMotion = false;
+        mascot.view.setState(QuilbyState::listening);
+        mascot.advance(150ms);
+        QVERIFY(mascot.view.pose().scaleX > 1.02);
+
+        // An idle mascot asks again at each blink: it stills itself by the next one.
+        mascot.view.setState(QuilbyState::idle);
+        mascot.advance(900ms);
+        QVERIFY(mascot.view.pose().scaleX > 1.0); // breathing
+        mascot.reduceMotion = true;
+        mascot.advance(4s);
+        QCOMPARE(mascot.view.pose().scaleX, 1.0);
+        QCOMPARE(mascot.view.pose().eyeScaleY, 1.0);
         QVERIFY(!mascot.clock.isRunning());
     }
 

@@ -18,6 +18,7 @@
 #include "PermissionsManager.h"
 #include "PlainTextField.h"
 #include "QuilbyTheme.h"
+#include "QuilbyView.h"
 #include "SessionRecapPanelController.h"
 #include "SessionRecapView.h"
 #include "SessionSetupView.h"
@@ -149,27 +150,27 @@ struct PanelPictures
     QImage recap;
 };
 
-void renderApproval(StoreFixture& fixture, AnimationClock& clock, WindowSystemHints& hints, const SavePicture& save,
+void renderApproval(StoreFixture& fixture, AnimationClock& clock, WindowSystemHints& hints, const GalleryOutput& output,
                     PanelPictures& pictures)
 {
     AppApprovalPanelController approval(fixture.store, clock, &hints);
     fixture.store.requestAppApproval(u"Firefox"_s, u"firefox-esr"_s);
     approval.setVisible(true);
     approval.view().reasonField().setText(u"Read the migration guide for the new router"_s);
-    save(onWallpaper(approval.panel()), u"approval.png"_s);
+    output.save(onWallpaper(approval.panel()), u"approval.png"_s);
     pictures.approval = picture(approval.panel());
 
     fixture.store.cancelAppApproval();
     fixture.store.setAiBackend(AIBackend::localRulesOnly);
     fixture.store.requestAppApproval(u"LibreOffice Impress — Presentation Software (Flatpak Edition)"_s,
                                      u"org.libreoffice.LibreOffice.impress"_s);
-    save(onWallpaper(approval.panel()), u"approval-long-name.png"_s);
+    output.save(onWallpaper(approval.panel()), u"approval-long-name.png"_s);
     fixture.store.cancelAppApproval();
     fixture.store.setAiBackend(AIBackend::claudeCLI);
 }
 
-void renderStickyNote(StoreFixture& fixture, AnimationClock& clock, WindowSystemHints& hints, const SavePicture& save,
-                      PanelPictures& pictures)
+void renderStickyNote(StoreFixture& fixture, AnimationClock& clock, WindowSystemHints& hints,
+                      const GalleryOutput& output, PanelPictures& pictures)
 {
     StickyNotePanelController sticky(fixture.store, clock, &hints);
     fixture.platform.runningBundleIDs << u"firefox-esr"_s;
@@ -179,7 +180,7 @@ void renderStickyNote(StoreFixture& fixture, AnimationClock& clock, WindowSystem
     sticky.setVisible(true);
     for (const TempAppHandoffMode mode : allTempAppHandoffModes) {
         fixture.store.setHandoffMode(mode);
-        save(onWallpaper(sticky.panel()), u"sticky-note-%1.png"_s.arg(shortLabel(mode).toLower()));
+        output.save(onWallpaper(sticky.panel()), u"sticky-note-%1.png"_s.arg(shortLabel(mode).toLower()));
     }
     pictures.sticky = picture(sticky.panel());
     fixture.store.setHandoffMode(TempAppHandoffMode::quit);
@@ -187,22 +188,30 @@ void renderStickyNote(StoreFixture& fixture, AnimationClock& clock, WindowSystem
     fixture.advance(2s);
 }
 
-void renderRecap(StoreFixture& fixture, AnimationClock& clock, WindowSystemHints& hints, const SavePicture& save,
+void renderRecap(StoreFixture& fixture, AnimationClock& clock, WindowSystemHints& hints, const GalleryOutput& output,
                  PanelPictures& pictures)
 {
     SessionRecapPanelController recap(fixture.store, clock, &hints);
     fixture.advance(25min);
     recap.setVisible(true);
-    save(onWallpaper(recap.panel()), u"recap-writing.png"_s);
+    if (!GalleryChecks::settleMotion(fixture, recap.panel()))
+        output.fail(u"the recap's mascot never rests while the summary is written"_s);
+    output.save(onWallpaper(recap.panel()), u"recap-writing.png"_s);
     fixture.judge->answer(
         u"You held the line on the onboarding flow for a full sprint and kept detours short. Next: wire the "
         "welcome screen to the new account endpoint and test it on a fresh profile."_s);
-    save(onWallpaper(recap.panel()), u"recap-written.png"_s);
+    // The summary written, the mascot turns happy: its hop and its change of eyes end first.
+    if (!GalleryChecks::settleMotion(fixture, recap.panel()))
+        output.fail(u"the recap's mascot never rests once the summary is written"_s);
+    const QuilbyView* mascot = recap.panel().findChild<QuilbyView*>();
+    if (!mascot || mascot->pose().eyes != QuilbyView::Eyes::happy || mascot->pose().fadingEyes)
+        output.fail(u"recap-written: the mascot does not look happy"_s);
+    output.save(onWallpaper(recap.panel()), u"recap-written.png"_s);
     pictures.recap = picture(recap.panel());
     fixture.store.closeRecap();
 }
 
-void renderSetup(StoreFixture& fixture, AnimationClock& clock, WindowSystemHints& hints, const SavePicture& save)
+void renderSetup(StoreFixture& fixture, AnimationClock& clock, WindowSystemHints& hints, const GalleryOutput& output)
 {
     installApplications(fixture.platform);
     fixture.store.setFaceState(QuilbyState::idle);
@@ -211,38 +220,38 @@ void renderSetup(StoreFixture& fixture, AnimationClock& clock, WindowSystemHints
     PermissionsManager permissions(fixture.platform, fixture.scheduler);
     SessionSetupWindowController setup(fixture.store, permissions, clock, &hints);
     setup.show();
-    fixture.advance(1s);
     QWidget& window = *setup.window();
-    save(onWallpaper(window), u"setup-before.png"_s);
+    GalleryChecks::settleMotion(fixture, window);
+    output.save(onWallpaper(window), u"setup-before.png"_s);
 
     startSprint(fixture.store);
     AppPicker& picker = setup.view()->focusSessionCard().appPicker();
     picker.searchField().setText(u"o"_s);
-    fixture.advance(1s);
+    GalleryChecks::settleMotion(fixture, window);
     const QImage dropdown = onWallpaper(window);
-    save(dropdown, u"setup-during-dropdown.png"_s);
-    save(dropdown, u"readme-setup.png"_s);
+    output.save(dropdown, u"setup-during-dropdown.png"_s);
+    output.save(dropdown, u"readme-setup.png"_s);
     picker.submitAppSearch();
     fixture.advance(1s);
 
     QScrollArea& scroller = setup.view()->scroller();
     scroller.verticalScrollBar()->setValue(scroller.verticalScrollBar()->maximum());
-    save(onWallpaper(window), u"setup-guardrails.png"_s);
+    output.save(onWallpaper(window), u"setup-guardrails.png"_s);
     fixture.store.resetSession();
     window.close();
 }
 
 } // namespace
 
-void renderDialogs(StoreFixture& fixture, AnimationClock& clock, WindowSystemHints& hints, const SavePicture& save)
+void renderDialogs(StoreFixture& fixture, AnimationClock& clock, WindowSystemHints& hints, const GalleryOutput& output)
 {
-    renderSetup(fixture, clock, hints, save);
+    renderSetup(fixture, clock, hints, output);
     startSprint(fixture.store);
     PanelPictures pictures;
-    renderApproval(fixture, clock, hints, save, pictures);
-    renderStickyNote(fixture, clock, hints, save, pictures);
-    renderRecap(fixture, clock, hints, save, pictures);
-    save(panelSheet(pictures.approval, pictures.sticky, pictures.recap), u"readme-panels.png"_s);
-    save(glyphSheet(), u"glyphs.png"_s);
+    renderApproval(fixture, clock, hints, output, pictures);
+    renderStickyNote(fixture, clock, hints, output, pictures);
+    renderRecap(fixture, clock, hints, output, pictures);
+    output.save(panelSheet(pictures.approval, pictures.sticky, pictures.recap), u"readme-panels.png"_s);
+    output.save(glyphSheet(), u"glyphs.png"_s);
     fixture.store.resetSession();
 }

@@ -1,6 +1,9 @@
 #include "AppApprovalModalView.h"
 
+#include <cmath>
+
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,8 +27,8 @@ using QuilbyTheme::white;
 
 namespace {
 
-// Names from outside are shown in a row of buttons; past this they are cut.
-constexpr qreal longestButtonName = 150;
+constexpr int contentMargin = 22;
+constexpr int footerSpacing = 8;
 
 QString pendingName(const FocusSessionStore& store)
 {
@@ -74,7 +77,7 @@ AppApprovalModalView::AppApprovalModalView(FocusSessionStore& store, AnimationCl
     setAttribute(Qt::WA_TranslucentBackground);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(22, 22, 22, 22);
+    column->setContentsMargins(contentMargin, contentMargin, contentMargin, contentMargin);
     column->setSpacing(14);
 
     // Header: the badge and the question, and the close button in the top corner.
@@ -144,12 +147,17 @@ AppApprovalModalView::AppApprovalModalView(FocusSessionStore& store, AnimationCl
 
     column->addSpacerItem(new QSpacerItem(0, 4, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
-    // Footer: the evaluator, then stay or allow.
-    auto* footer = new QHBoxLayout;
+    // Footer: the evaluator, then stay or allow. Both buttons always read in full; when the
+    // three do not fit in one row, the evaluator takes a row of its own above the buttons.
+    auto* footer = new QVBoxLayout;
     footer->setSpacing(8);
+    m_evaluatorRow = new QHBoxLayout;
+    footer->addLayout(m_evaluatorRow);
+    m_buttonRow = new QHBoxLayout;
+    m_buttonRow->setSpacing(footerSpacing);
     m_evaluator = DialogStyle::label({}, DialogStyle::font(11), DialogStyle::tertiaryText(), this);
-    footer->addWidget(m_evaluator);
-    footer->addStretch(1);
+    m_buttonRow->addWidget(m_evaluator);
+    m_buttonRow->addStretch(1);
     PaintedButton::Look stayLook;
     stayLook.font = DialogStyle::font(13);
     stayLook.foreground = white(0.92);
@@ -158,19 +166,29 @@ AppApprovalModalView::AppApprovalModalView(FocusSessionStore& store, AnimationCl
     stayLook.rimWidth = 0.8;
     stayLook.radius = 6;
     stayLook.padding = QMarginsF(12, 4, 12, 4);
-    stayLook.maxTextWidth = longestButtonName;
     m_stayButton = new PaintedButton({}, stayLook, this);
-    footer->addWidget(m_stayButton);
+    m_buttonRow->addWidget(m_stayButton);
     PaintedButton::Look allowLook = stayLook;
     allowLook.font = DialogStyle::font(13, QFont::Medium);
     allowLook.foreground = Qt::black;
     allowLook.fill = QColor(Qt::white);
     allowLook.rim = Qt::NoBrush;
     allowLook.rimWidth = 0;
-    allowLook.maxTextWidth = 0;
     m_allowButton = new PaintedButton(u"Allow & Pin Sticky Note"_s, allowLook, this);
-    footer->addWidget(m_allowButton);
+    m_buttonRow->addWidget(m_allowButton);
+    footer->addLayout(m_buttonRow);
     column->addLayout(footer);
+
+    // The keyboard starts at the reason field, goes through the presets to stay and allow,
+    // and reaches the close button last.
+    QWidget* previous = m_reasonField;
+    for (PaintedButton* preset : std::as_const(m_presetButtons)) {
+        setTabOrder(previous, preset);
+        previous = preset;
+    }
+    setTabOrder(previous, m_stayButton);
+    setTabOrder(m_stayButton, m_allowButton);
+    setTabOrder(m_allowButton, m_closeButton);
 
     connect(m_closeButton, &PaintedButton::clicked, this, &AppApprovalModalView::cancel);
     connect(m_stayButton, &PaintedButton::clicked, this, &AppApprovalModalView::cancel);
@@ -236,6 +254,33 @@ void AppApprovalModalView::updateTexts()
     m_evaluator->setText(u"Evaluator: "_s + shortName(m_store.aiBackend()));
     m_stayButton->setText(u"Stay in "_s + primary);
     m_stayButton->setAccessibleName(m_stayButton->text());
+    layOutFooter();
+}
+
+void AppApprovalModalView::layOutFooter()
+{
+    const int room = viewWidth - 2 * contentMargin;
+    PaintedButton::Look stay = m_stayButton->look();
+    stay.maxTextWidth = 0;
+    m_stayButton->setLook(stay);
+    const int buttons = m_stayButton->sizeHint().width() + footerSpacing + m_allowButton->sizeHint().width();
+    const int evaluator = m_evaluator->sizeHint().width();
+    const bool oneRow = evaluator + footerSpacing + buttons <= room;
+    if (oneRow && m_evaluatorRow->indexOf(m_evaluator) >= 0) {
+        m_evaluatorRow->removeWidget(m_evaluator);
+        m_buttonRow->insertWidget(0, m_evaluator);
+    } else if (!oneRow && m_buttonRow->indexOf(m_evaluator) >= 0) {
+        m_buttonRow->removeWidget(m_evaluator);
+        m_evaluatorRow->addWidget(m_evaluator);
+    }
+    // Only the primary application's name gives way, cut with an ellipsis.
+    const qreal stayPadding = stay.padding.left() + stay.padding.right();
+    const qreal stayRoom = room - (oneRow ? evaluator + footerSpacing : 0) - footerSpacing -
+                           m_allowButton->sizeHint().width() - stayPadding;
+    if (!oneRow || QFontMetricsF(stay.font).horizontalAdvance(m_stayButton->text()) > stayRoom) {
+        stay.maxTextWidth = std::floor(stayRoom);
+        m_stayButton->setLook(stay);
+    }
     m_stayButton->updateGeometry();
 }
 

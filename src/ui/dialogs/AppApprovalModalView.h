@@ -10,6 +10,7 @@ class AnimationClock;
 class FocusSessionStore;
 class PaintedButton;
 class PlainTextField;
+class QHBoxLayout;
 class QLabel;
 class WrappedTextLabel;
 
@@ -61,6 +62,7 @@ protected:
 
 private:
     void updateTexts();
+    void layOutFooter();
     void updateAllowButton();
     void startOver();
     void pickPreset(const QString& preset);
@@ -72,6 +74,8 @@ private:
     WrappedTextLabel* m_explanation;
     PlainTextField* m_reasonField;
     QList<PaintedButton*> m_presetButtons;
+    QHBoxLayout* m_evaluatorRow;
+    QHBoxLayout* m_buttonRow;
     QLabel* m_evaluator;
     PaintedButton* m_closeButton;
     PaintedButton* m_stayButton;

@@ -10,7 +10,6 @@
 #include "AnimationClock.h"
 #include "AppOptionList.h"
 #include "DialogStyle.h"
-#include "MotionPreference.h"
 #include "QuilbyTheme.h"
 
 namespace {
@@ -27,7 +26,7 @@ QColor materialColor()
 
 AppDropdown::AppDropdown(AppIconCache& icons, AnimationClock& clock, QWidget* parent)
     : QWidget(parent), m_clock(clock), m_list(new AppOptionList(icons)), m_scroller(new QScrollArea(this)),
-      m_reduceMotion(MotionPreference::desktopPrefersReducedMotion()), m_reveal(0, 0.004)
+      m_reveal(0, 0.004)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -46,6 +45,12 @@ AppDropdown::AppDropdown(AppIconCache& icons, AnimationClock& clock, QWidget* pa
     shadow->setBlurRadius(28);
     shadow->setOffset(0, 8);
     setGraphicsEffect(shadow);
+
+    // The keyboard's row is always in view.
+    connect(m_list, &AppOptionList::highlightMoved, this, [this](int row) {
+        const QRect frame = m_list->rowRect(row);
+        m_scroller->ensureVisible(frame.center().x(), frame.center().y(), 0, frame.height() / 2 + 6);
+    });
 
     setFixedHeight(0);
     hide();
@@ -70,7 +75,7 @@ void AppDropdown::setOpen(bool open)
     if (open)
         show();
     const double target = open ? 1 : 0;
-    if (m_reduceMotion || !window()->isVisible())
+    if (!window()->isVisible() || m_clock.prefersReducedMotion())
         m_reveal.snap(target);
     else
         m_reveal.animate(target, AnimationCurve::spring(open ? 0.28 : 0.25, open ? 0.82 : 0.85), m_clock.now());

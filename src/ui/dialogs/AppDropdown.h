@@ -29,7 +29,6 @@ public:
     // Unfolds or folds; folded, the dropdown is hidden and takes no room.
     void setOpen(bool open);
     [[nodiscard]] bool isOpen() const { return m_open; }
-    void setReduceMotion(bool reduceMotion) { m_reduceMotion = reduceMotion; }
     // Takes the list's new height after its rows changed.
     void rowsChanged();
 
@@ -48,6 +47,5 @@ private:
     AppOptionList* m_list;
     QScrollArea* m_scroller;
     bool m_open = false;
-    bool m_reduceMotion;
     AnimatedValue m_reveal;
 };

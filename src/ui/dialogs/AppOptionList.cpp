@@ -1,13 +1,16 @@
 #include "AppOptionList.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include "AppIconCache.h"
+#include "AppOptionListAccessible.h"
 #include "DialogStyle.h"
 #include "QuilbyTheme.h"
 #include "SymbolGlyph.h"
@@ -49,7 +52,9 @@ QString oneLine(QString text)
 
 AppOptionList::AppOptionList(AppIconCache& icons, QWidget* parent) : QWidget(parent), m_icons(icons)
 {
+    AppOptionListAccessible::install();
     setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(u"Applications"_s);
 }
 
 void AppOptionList::setRows(QList<InstalledAppOption> options, const QString& selectedID,
@@ -59,8 +64,65 @@ void AppOptionList::setRows(QList<InstalledAppOption> options, const QString& se
     m_selectedID = selectedID;
     m_customQuery = std::move(customQuery);
     m_pressedRow = -1;
+    m_highlighted = -1;
     updateGeometry();
     update();
+    QAccessibleEvent changed(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&changed);
+}
+
+void AppOptionList::moveHighlight(int delta)
+{
+    const int rows = rowCount();
+    if (rows == 0)
+        return;
+    const int from = m_highlighted < 0 ? (delta > 0 ? -1 : rows) : m_highlighted;
+    const int to = std::clamp(from + delta, 0, rows - 1);
+    if (to == m_highlighted)
+        return;
+    m_highlighted = to;
+    update();
+    Q_EMIT highlightMoved(to);
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(to);
+    QAccessible::updateAccessibility(&focus);
+}
+
+bool AppOptionList::chooseHighlighted()
+{
+    if (m_highlighted < 0 || m_highlighted >= rowCount())
+        return false;
+    chooseRow(m_highlighted);
+    return true;
+}
+
+void AppOptionList::chooseRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    if (row < m_options.size()) {
+        const InstalledAppOption chosen = m_options.at(row);
+        Q_EMIT optionChosen(chosen);
+    } else {
+        Q_EMIT customChosen();
+    }
+}
+
+QString AppOptionList::rowName(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    return row < m_options.size() ? m_options.at(row).name : customRowText();
+}
+
+QString AppOptionList::rowDescription(int row) const
+{
+    return row >= 0 && row < m_options.size() ? m_options.at(row).id : QString();
+}
+
+bool AppOptionList::isRowSelected(int row) const
+{
+    return row >= 0 && row < m_options.size() && m_options.at(row).id == m_selectedID;
 }
 
 QString AppOptionList::customRowText() const
@@ -120,10 +182,7 @@ void AppOptionList::mouseReleaseEvent(QMouseEvent* event)
     const int pressed = std::exchange(m_pressedRow, -1);
     if (pressed < 0 || event->button() != Qt::LeftButton || rowAt(event->position()) != pressed)
         return;
-    if (pressed < m_options.size())
-        Q_EMIT optionChosen(m_options.at(pressed));
-    else
-        Q_EMIT customChosen();
+    chooseRow(pressed);
 }
 
 void AppOptionList::paintEvent(QPaintEvent* event)
@@ -138,6 +197,8 @@ void AppOptionList::paintEvent(QPaintEvent* event)
             continue; // off screen: neither painted nor its icon loaded
         const QRectF inner = row.adjusted(rowPaddingX, 0, -rowPaddingX, 0);
         const QRectF icon(inner.left(), row.center().y() - iconSize / 2, iconSize, iconSize);
+        if (i == m_highlighted)
+            painter.fillPath(DialogStyle::roundedRect(row, 10), white(0.08));
         if (i >= m_options.size()) {
             painter.fillPath(DialogStyle::roundedRect(row, 10), white(0.1));
             paintSymbolGlyph(painter, icon.adjusted(2, 2, -2, -2), SymbolGlyph::plusAppFill, Qt::white);

@@ -12,7 +12,9 @@ class AppIconCache;
 // The rows of the application dropdown: one per application, with its icon, name and
 // identifier and a check mark on the selected one, and, when the search names no listed
 // application, a last row that uses the typed name. Rows are painted, and their icons
-// loaded, only when they come into view, so a long list opens at once.
+// loaded, only when they come into view, so a long list opens at once. The keyboard moves
+// a highlight through the rows (the search field keeps the focus), and assistive
+// technology sees a list whose items are the rows.
 class AppOptionList final : public QWidget
 {
     Q_OBJECT
@@ -30,12 +32,27 @@ public:
     // The row at index, in the list's coordinates; the custom row follows the options.
     [[nodiscard]] QRect rowRect(int index) const;
     [[nodiscard]] int rowCount() const;
+    // The row the keyboard is on, or -1.
+    [[nodiscard]] int highlighted() const { return m_highlighted; }
+    // Moves the highlight by delta rows, staying within the list; from none, Down starts
+    // at the first row and Up at the last.
+    void moveHighlight(int delta);
+    // Chooses the highlighted row as a click would; false when none is highlighted.
+    bool chooseHighlighted();
+    // What assistive technology reads for a row: its name, and for an application its
+    // identifier.
+    [[nodiscard]] QString rowName(int row) const;
+    [[nodiscard]] QString rowDescription(int row) const;
+    [[nodiscard]] bool isRowSelected(int row) const;
+    void chooseRow(int row);
 
     [[nodiscard]] QSize sizeHint() const override;
 
 Q_SIGNALS:
-    void optionChosen(const InstalledAppOption& option);
+    // Carries a copy: choosing an option rebuilds the rows, and with them this list.
+    void optionChosen(InstalledAppOption option);
     void customChosen();
+    void highlightMoved(int row);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,4 +69,5 @@ private:
     QString m_selectedID;
     std::optional<QString> m_customQuery;
     int m_pressedRow = -1;
+    int m_highlighted = -1;
 };

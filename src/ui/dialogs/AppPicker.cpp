@@ -1,7 +1,12 @@
 #include "AppPicker.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -25,6 +30,10 @@ namespace {
 
 // Names from outside can be long; the chip beside the search field stays compact.
 constexpr qreal longestCurrentName = 140;
+// While the search field shows its hint, the hint reads in full and the chip gives way,
+// down to a few letters.
+constexpr qreal shortestCurrentName = 28;
+constexpr int searchRowSpacing = 8;
 
 PaintedButton::Look chevronLook(bool open)
 {
@@ -71,7 +80,7 @@ AppPicker::AppPicker(FocusSessionStore& store, AnimationClock& clock, QWidget* p
     auto* body = new QVBoxLayout;
     body->setSpacing(8);
     auto* searchRow = new Well(Well::Style::recessed, 12, QMargins(12, 9, 12, 9), this);
-    searchRow->row().setSpacing(10);
+    searchRow->row().setSpacing(searchRowSpacing);
     m_currentIcon = new PaintedLayer(
         [this](QPainter& painter, const QRectF& area) { m_icons->paint(painter, area, m_store.primaryAppBundleID()); },
         searchRow);
@@ -96,9 +105,10 @@ AppPicker::AppPicker(FocusSessionStore& store, AnimationClock& clock, QWidget* p
     nameLook.fill = white(0.14);
     nameLook.rim = white(0.18);
     nameLook.rimWidth = 0.8;
-    nameLook.padding = QMarginsF(9, 4, 9, 4);
+    nameLook.padding = QMarginsF(8, 4, 8, 4);
     nameLook.maxTextWidth = longestCurrentName;
     m_currentName = new PillLabel({}, nameLook, searchRow);
+    m_searchRow = searchRow;
     searchRow->row().addWidget(m_currentName);
     m_chevronButton = new PaintedButton({}, chevronLook(false), searchRow);
     m_chevronButton->setAccessibleName(u"Show applications"_s);
@@ -111,6 +121,7 @@ AppPicker::AppPicker(FocusSessionStore& store, AnimationClock& clock, QWidget* p
 
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_clearButton->setVisible(!text.isEmpty());
+        fitCurrentName();
         if (!text.isEmpty() && !isAppDropdownOpen())
             setDropdownOpen(true);
         updateRows();
@@ -183,7 +194,7 @@ void AppPicker::setDropdownOpen(bool open)
     m_chevronButton->setAccessibleName(open ? u"Hide applications"_s : u"Show applications"_s);
 }
 
-void AppPicker::choose(const InstalledAppOption& option)
+void AppPicker::choose(InstalledAppOption option)
 {
     m_store.selectPrimaryApp(option);
     startOver();
@@ -221,12 +232,64 @@ void AppPicker::updateRows()
 void AppPicker::updateCurrent()
 {
     m_currentName->setText(m_store.primaryAppName());
+    m_currentName->setToolTip(m_store.primaryAppName());
+    m_currentName->setAccessibleName(m_store.primaryAppName());
     m_currentIcon->update();
+    fitCurrentName();
+}
+
+void AppPicker::fitCurrentName()
+{
+    qreal room = longestCurrentName;
+    const QMargins padding = m_searchRow->row().contentsMargins();
+    const int row = m_searchRow->width() - padding.left() - padding.right();
+    if (m_searchField->text().isEmpty() && row > 0) {
+        // QLineEdit keeps a couple of points clear on each side of its text.
+        const qreal hint = QFontMetricsF(m_searchField->font()).horizontalAdvance(m_searchField->placeholderText()) + 6;
+        const qreal others = m_currentIcon->width() + m_chevronButton->sizeHint().width() + 3 * searchRowSpacing + 16;
+        room = std::clamp(std::floor(row - others - hint), shortestCurrentName, longestCurrentName);
+    }
+    m_currentName->setMaxTextWidth(room);
+}
+
+void AppPicker::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitCurrentName();
 }
 
 bool AppPicker::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_searchField && event->type() == QEvent::MouseButtonPress && !isAppDropdownOpen())
+    if (watched != m_searchField)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress && !isAppDropdownOpen())
         setDropdownOpen(true);
+    if (event->type() == QEvent::KeyPress && handleListKey(*static_cast<QKeyEvent*>(event)))
+        return true;
     return QWidget::eventFilter(watched, event);
+}
+
+bool AppPicker::handleListKey(const QKeyEvent& event)
+{
+    // The search field keeps the focus; the arrows move through the rows below it.
+    AppOptionList& list = m_dropdown->list();
+    switch (event.key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        if (!isAppDropdownOpen())
+            setDropdownOpen(true);
+        list.moveHighlight(event.key() == Qt::Key_Down ? 1 : -1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The row the keyboard is on; without one, the search as typed.
+        return isAppDropdownOpen() && list.chooseHighlighted();
+    case Qt::Key_Escape:
+        if (!isAppDropdownOpen())
+            return false;
+        setDropdownOpen(false);
+        return true;
+    default:
+        return false;
+    }
 }

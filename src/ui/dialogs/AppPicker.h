@@ -14,6 +14,8 @@ class FocusSessionStore;
 class PaintedButton;
 class PillLabel;
 class PlainTextField;
+class Well;
+class QKeyEvent;
 
 // Picks the primary application: a search row showing the current choice, and a
 // dropdown of the installed applications filtered by what is typed, ending in a row
@@ -46,18 +48,23 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     [[nodiscard]] QString query() const;
+    // Up, Down, Return and Escape in the search field; true when the key was used.
+    bool handleListKey(const QKeyEvent& event);
     void setDropdownOpen(bool open);
-    void choose(const InstalledAppOption& option);
+    void choose(InstalledAppOption option);
     void chooseCustom();
     void startOver();
     void updateRows();
     void updateCurrent();
+    void fitCurrentName();
 
     FocusSessionStore& m_store;
     std::unique_ptr<AppIconCache> m_icons;
+    Well* m_searchRow;
     QWidget* m_currentIcon;
     PlainTextField* m_searchField;
     PaintedButton* m_clearButton;

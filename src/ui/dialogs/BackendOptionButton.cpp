@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "AnimationClock.h"
 #include "DialogStyle.h"
 #include "QuilbyTheme.h"
 #include "SymbolGlyph.h"
@@ -39,12 +40,20 @@ QFont noteFont()
 
 } // namespace
 
-BackendOptionButton::BackendOptionButton(AIBackend backend, QWidget* parent)
-    : QAbstractButton(parent), m_backend(backend)
+BackendOptionButton::BackendOptionButton(AIBackend backend, AnimationClock& clock, QWidget* parent)
+    : QAbstractButton(parent), m_backend(backend), m_clock(clock)
 {
+    m_clientId = m_clock.addClient([this](AnimatedValue::TimePoint now) -> std::optional<AnimatedValue::TimePoint> {
+        if (m_selection.refresh(now))
+            update();
+        return m_selection.nextVisibleChange(now);
+    });
     setText(rawValue(backend));
     setAccessibleName(rawValue(backend));
     setFocusPolicy(Qt::TabFocus);
+    // One tool is chosen at a time: assistive technology hears radio buttons.
+    setCheckable(true);
+    setAutoExclusive(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -63,9 +72,24 @@ QString BackendOptionButton::symbolName(AIBackend backend)
     return u"bolt.shield.fill"_s;
 }
 
+BackendOptionButton::~BackendOptionButton()
+{
+    m_clock.removeClient(m_clientId);
+}
+
 void BackendOptionButton::setSelected(bool selected)
 {
+    if (selected)
+        setChecked(true);
+    if (selected == m_selected)
+        return;
     m_selected = selected;
+    const double target = selected ? 1 : 0;
+    if (!isVisible() || m_clock.prefersReducedMotion())
+        m_selection.snap(target);
+    else
+        m_selection.animate(target, AnimationCurve::spring(0.25, 0.8), m_clock.now());
+    m_clock.wake();
     update();
 }
 
@@ -107,22 +131,30 @@ void BackendOptionButton::paintEvent(QPaintEvent* /*event*/)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF area(rect());
-    painter.fillPath(DialogStyle::roundedRect(area, radius), white(m_selected ? 0.11 : 0.03));
-    DialogStyle::strokeInside(painter, area, radius, white(m_selected ? 0.36 : 0.09), 1);
+    const double chosen = selection();
+    const auto between = [chosen](qreal off, qreal on) { return off + (on - off) * chosen; };
+    painter.fillPath(DialogStyle::roundedRect(area, radius), white(between(0.03, 0.11)));
+    DialogStyle::strokeInside(painter, area, radius, white(between(0.09, 0.36)), 1);
     if (isDown())
         painter.fillPath(DialogStyle::roundedRect(area, radius), QColor(0, 0, 0, 30));
 
     const QRectF inner = area.adjusted(paddingX, paddingY, -paddingX, -paddingY);
     const QRectF tile(inner.left(), inner.center().y() - tileSize / 2, tileSize, tileSize);
-    painter.fillPath(DialogStyle::roundedRect(tile, 8), m_selected ? QColor(Qt::white) : white(0.07));
-    paintNamedSymbol(painter, tile.adjusted(8, 8, -8, -8), symbolName(m_backend),
-                     m_selected ? QColor(Qt::black) : DialogStyle::secondaryText(), 1.15);
+    painter.fillPath(DialogStyle::roundedRect(tile, 8), white(between(0.07, 1)));
+    const QColor unchosenGlyph = DialogStyle::secondaryText();
+    const QColor glyph =
+        QColor::fromRgbF(float(between(unchosenGlyph.redF(), 0)), float(between(unchosenGlyph.greenF(), 0)),
+                         float(between(unchosenGlyph.blueF(), 0)), float(between(unchosenGlyph.alphaF(), 1)));
+    paintNamedSymbol(painter, tile.adjusted(8, 8, -8, -8), symbolName(m_backend), glyph, 1.15);
 
+    // The empty circle gives way to the check mark.
     const QRectF check(inner.right() - checkSize, inner.center().y() - checkSize / 2, checkSize, checkSize);
-    if (m_selected)
-        paintSymbolGlyph(painter, check, SymbolGlyph::checkmarkCircleFill, Qt::white);
-    else
-        paintSymbolGlyph(painter, check, SymbolGlyph::circle, DialogStyle::secondaryText(0.45));
+    painter.save();
+    painter.setOpacity(1 - chosen);
+    paintSymbolGlyph(painter, check, SymbolGlyph::circle, DialogStyle::secondaryText(0.45));
+    painter.setOpacity(chosen);
+    paintSymbolGlyph(painter, check, SymbolGlyph::checkmarkCircleFill, Qt::white);
+    painter.restore();
 
     const qreal left = tile.right() + spacing;
     const qreal right = check.left() - spacing;

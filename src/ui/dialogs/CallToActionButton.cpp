@@ -8,7 +8,6 @@
 
 #include "AnimationClock.h"
 #include "DialogStyle.h"
-#include "MotionPreference.h"
 #include "QuilbyTheme.h"
 
 using QuilbyTheme::white;
@@ -31,8 +30,7 @@ QFont labelFont()
 } // namespace
 
 CallToActionButton::CallToActionButton(AnimationClock& clock, QWidget* parent)
-    : QAbstractButton(parent), m_clock(clock), m_reduceMotion(MotionPreference::desktopPrefersReducedMotion()),
-      m_hover(0, 0.02), m_glow(new QGraphicsDropShadowEffect(this))
+    : QAbstractButton(parent), m_clock(clock), m_hover(0, 0.02), m_glow(new QGraphicsDropShadowEffect(this))
 {
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -87,7 +85,7 @@ void CallToActionButton::setHovered(bool hovered)
     if (hovered == m_isHovered)
         return;
     m_isHovered = hovered;
-    if (m_reduceMotion)
+    if (m_clock.prefersReducedMotion())
         m_hover.snap(hovered ? 1 : 0);
     else
         m_hover.animate(hovered ? 1 : 0, AnimationCurve::spring(0.24, 0.75), m_clock.now());

@@ -22,7 +22,6 @@ public:
     void setContent(SymbolGlyph glyph, const QString& text);
     [[nodiscard]] SymbolGlyph glyph() const { return m_glyph; }
     [[nodiscard]] bool isHovered() const { return m_isHovered; }
-    void setReduceMotion(bool reduceMotion) { m_reduceMotion = reduceMotion; }
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
@@ -41,7 +40,6 @@ private:
     int m_clientId;
     SymbolGlyph m_glyph = SymbolGlyph::lockFill;
     bool m_isHovered = false;
-    bool m_reduceMotion;
     AnimatedValue m_hover;
     QGraphicsDropShadowEffect* m_glow;
 };

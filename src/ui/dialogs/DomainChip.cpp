@@ -1,9 +1,11 @@
 #include "DomainChip.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 
+#include "AnimationClock.h"
 #include "DialogStyle.h"
 #include "PaintedButton.h"
 #include "QuilbyTheme.h"
@@ -41,6 +43,71 @@ DomainChip::DomainChip(const QString& domain, QWidget* parent) : QWidget(parent)
     row->addWidget(m_removeButton);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_removeButton, &PaintedButton::clicked, this, [this] { Q_EMIT removeRequested(m_domain); });
+}
+
+DomainChip::~DomainChip()
+{
+    if (m_clock)
+        m_clock->removeClient(m_clientId);
+}
+
+double DomainChip::opacity() const
+{
+    return m_effect ? m_effect->opacity() : 1.0;
+}
+
+bool DomainChip::fadeTo(double target, AnimationClock& clock)
+{
+    if (!isVisible() || clock.prefersReducedMotion())
+        return false;
+    if (!m_clock) {
+        m_clock = &clock;
+        m_clientId = clock.addClient([this](AnimatedValue::TimePoint now) { return tick(now); });
+    }
+    if (!m_effect) {
+        m_effect = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(m_effect);
+    }
+    m_fade.snap(1 - target);
+    m_effect->setOpacity(1 - target);
+    m_fade.animate(target, AnimationCurve::spring(0.25, 0.8), clock.now());
+    clock.wake();
+    return true;
+}
+
+void DomainChip::fadeIn(AnimationClock& clock)
+{
+    fadeTo(1, clock);
+}
+
+void DomainChip::fadeOutAndDelete(AnimationClock& clock)
+{
+    m_leaving = true;
+    // Gone for the pointer at once: a second click cannot remove it twice.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_removeButton->setEnabled(false);
+    if (!fadeTo(0, clock)) {
+        hide();
+        deleteLater();
+    }
+}
+
+std::optional<AnimatedValue::TimePoint> DomainChip::tick(AnimatedValue::TimePoint now)
+{
+    if (m_fade.refresh(now) && m_effect)
+        m_effect->setOpacity(std::clamp(m_fade.shown(), 0.0, 1.0));
+    const std::optional<AnimatedValue::TimePoint> next = m_fade.nextVisibleChange(now);
+    if (!next && m_effect) {
+        if (m_leaving) {
+            hide();
+            deleteLater();
+        } else {
+            // At rest the chip draws without the effect's offscreen pass.
+            setGraphicsEffect(nullptr);
+            m_effect = nullptr;
+        }
+    }
+    return next;
 }
 
 void DomainChip::paintEvent(QPaintEvent* /*event*/)

@@ -16,12 +16,13 @@
 using namespace Qt::StringLiterals;
 using QuilbyTheme::white;
 
-DomainRadarCard::DomainRadarCard(FocusSessionStore& store, QWidget* parent) : QWidget(parent), m_store(store)
+DomainRadarCard::DomainRadarCard(FocusSessionStore& store, AnimationClock& clock, QWidget* parent)
+    : QWidget(parent), m_store(store), m_clock(clock)
 {
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(14);
-    rows->addWidget(SetupBlocks::sectionHeader(u"safari"_s, u"CHROME DISTRACTION RADAR"_s, this));
+    rows->addWidget(SetupBlocks::sectionHeader(u"safari"_s, u"BROWSER DISTRACTION RADAR"_s, this));
 
     auto* input = new QHBoxLayout;
     input->setSpacing(8);
@@ -93,18 +94,20 @@ void DomainRadarCard::followDomains()
         if (m_chipsByDomain.contains(domain))
             continue;
         DomainChip* chip = previous.take(domain);
-        if (!chip) {
+        const bool added = !chip;
+        if (added) {
             chip = new DomainChip(domain, m_chipArea);
             connect(chip, &DomainChip::removeRequested, this, &DomainRadarCard::removeDomain);
         }
         m_chips->addWidget(chip);
         chip->show();
+        if (added)
+            chip->fadeIn(m_clock);
         m_chipsByDomain.insert(domain, chip);
     }
-    for (DomainChip* gone : std::as_const(previous)) {
-        gone->hide();
-        gone->deleteLater();
-    }
+    // A removed chip fades out where it stood, outside the layout, while the rest close up.
+    for (DomainChip* gone : std::as_const(previous))
+        gone->fadeOutAndDelete(m_clock);
     m_chips->invalidate();
     m_chipArea->updateGeometry();
 }

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QWidget>
 
+class AnimationClock;
 class DomainChip;
 class FocusSessionStore;
 class PaintedButton;
@@ -15,7 +16,7 @@ class DomainRadarCard final : public QWidget
     Q_OBJECT
 
 public:
-    explicit DomainRadarCard(FocusSessionStore& store, QWidget* parent = nullptr);
+    DomainRadarCard(FocusSessionStore& store, AnimationClock& clock, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(DomainRadarCard)
 
     [[nodiscard]] QString newDomain() const;
@@ -34,6 +35,7 @@ private:
     void followDomains();
 
     FocusSessionStore& m_store;
+    AnimationClock& m_clock;
     PlainTextField* m_domainField;
     PaintedButton* m_addButton;
     QWidget* m_chipArea;

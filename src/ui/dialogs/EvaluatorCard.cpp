@@ -10,7 +10,8 @@
 
 using namespace Qt::StringLiterals;
 
-EvaluatorCard::EvaluatorCard(FocusSessionStore& store, QWidget* parent) : QWidget(parent), m_store(store)
+EvaluatorCard::EvaluatorCard(FocusSessionStore& store, AnimationClock& clock, QWidget* parent)
+    : QWidget(parent), m_store(store)
 {
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -19,7 +20,7 @@ EvaluatorCard::EvaluatorCard(FocusSessionStore& store, QWidget* parent) : QWidge
     auto* options = new QVBoxLayout;
     options->setSpacing(8);
     for (const AIBackend backend : allAIBackends) {
-        auto* option = new BackendOptionButton(backend, this);
+        auto* option = new BackendOptionButton(backend, clock, this);
         connect(option, &BackendOptionButton::clicked, this, [this, backend] { m_store.setAiBackend(backend); });
         options->addWidget(option);
         m_options << option;

@@ -6,6 +6,7 @@
 
 #include "AIBackend.h"
 
+class AnimationClock;
 class BackendOptionButton;
 class FocusSessionStore;
 
@@ -16,7 +17,7 @@ class EvaluatorCard final : public QWidget
     Q_OBJECT
 
 public:
-    explicit EvaluatorCard(FocusSessionStore& store, QWidget* parent = nullptr);
+    EvaluatorCard(FocusSessionStore& store, AnimationClock& clock, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(EvaluatorCard)
 
     // Where each found tool is; a tool without an entry counts as not found.

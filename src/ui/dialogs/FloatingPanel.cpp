@@ -13,29 +13,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Qt::WindowFlags flagsFor(FloatingPanel::Focus focus)
-{
-    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint;
-    if (focus == FloatingPanel::Focus::neverFocused)
-        flags |= Qt::WindowDoesNotAcceptFocus;
-    return flags;
-}
+constexpr Qt::WindowFlags panelFlags =
+    Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint;
 
 } // namespace
 
 FloatingPanel::FloatingPanel(Focus focus, WindowSystemHints* hints, const QString& name)
-    : QWidget(nullptr, flagsFor(focus)), m_focus(focus), m_hints(hints)
+    : QWidget(nullptr, panelFlags), m_focus(focus), m_hints(hints)
 {
     // Flags and attributes are final before the native window exists: changing them
     // afterwards would hide it.
     setObjectName(name);
     setWindowTitle(u"Quilby"_s);
     setAttribute(Qt::WA_TranslucentBackground);
-    if (focus == Focus::neverFocused) {
+    if (focus == Focus::focusOnRequest)
         setAttribute(Qt::WA_ShowWithoutActivating);
-        setAttribute(Qt::WA_X11DoNotAcceptFocus);
-        setFocusPolicy(Qt::NoFocus);
-    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -71,13 +63,6 @@ FloatingPanel::Placement FloatingPanel::centredBelowTop(int gap)
     return [gap](const QRect& available, QSize size) {
         // The same rounding on both sides, whatever the parity of the widths.
         return QPoint(available.left() + (available.width() - size.width()) / 2, available.top() + gap);
-    };
-}
-
-FloatingPanel::Placement FloatingPanel::inTopRightCorner(int margin)
-{
-    return [margin](const QRect& available, QSize size) {
-        return QPoint(available.left() + available.width() - size.width() - margin, available.top() + margin);
     };
 }
 

@@ -22,8 +22,9 @@ public:
     enum class Focus {
         // Brought to the front with the keyboard focus, for typing.
         takesFocus,
-        // Shown without activating Quilby and never given the keyboard focus.
-        neverFocused,
+        // Shown without taking the focus from the user's application; it takes the
+        // keyboard only when the user turns to it (a click, the window switcher).
+        focusOnRequest,
     };
     using ShapeProvider = std::function<QPainterPath()>;
     // Where the panel's top-left corner goes, given a screen's available area and its size.
@@ -44,8 +45,6 @@ public:
     [[nodiscard]] static std::optional<QRect> availableArea();
     // Centred, its top edge gap below the area's top.
     [[nodiscard]] static Placement centredBelowTop(int gap);
-    // margin away from the area's top and right edges.
-    [[nodiscard]] static Placement inTopRightCorner(int margin);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -9,6 +9,7 @@
 #include "DialogStyle.h"
 #include "FocusSessionStore.h"
 #include "GlyphTile.h"
+#include "KnownApplications.h"
 #include "LockInTimer.h"
 #include "PaintedButton.h"
 #include "PlainTextField.h"
@@ -48,7 +49,7 @@ FocusSessionCard::FocusSessionCard(FocusSessionStore& store, AnimationClock& clo
 
     m_appPicker = new AppPicker(store, clock, this);
     rows->addWidget(m_appPicker);
-    m_lockInTimer = new LockInTimer(store, this);
+    m_lockInTimer = new LockInTimer(store, clock, this);
     rows->addWidget(m_lockInTimer);
 
     // What a checked-off detour application gets: quit or hidden.
@@ -59,7 +60,7 @@ FocusSessionCard::FocusSessionCard(FocusSessionStore& store, AnimationClock& clo
     QStringList modes;
     for (const TempAppHandoffMode mode : allTempAppHandoffModes)
         modes << rawValue(mode);
-    m_handoffSwitch = new SegmentedSwitch(modes, this);
+    m_handoffSwitch = new SegmentedSwitch(modes, clock, this);
     handoff->addWidget(m_handoffSwitch);
     rows->addLayout(handoff);
     connect(m_handoffSwitch, &SegmentedSwitch::picked, this,
@@ -79,13 +80,11 @@ FocusSessionCard::FocusSessionCard(FocusSessionStore& store, AnimationClock& clo
     tile.glyphColor = DialogStyle::secondaryText();
     tile.fill = white(0.07);
     companion->addWidget(new GlyphTile(u"terminal.fill"_s, 28, tile, this));
-    companion->addWidget(
-        SetupBlocks::settingLabel(u"Claude Code CLI Vivudiriz"_s,
-                                  u"Allow Terminal, Ghostty, iTerm2, Warp, Cursor & VS Code alongside your main app"_s,
-                                  this),
-        1);
+    companion->addWidget(SetupBlocks::settingLabel(u"Claude Code CLI Companion"_s,
+                                                   companionSubtitle(KnownApplications::companionNamesHere()), this),
+                         1);
     m_companionSwitch = new ToggleSwitch(clock, white(0.85), this);
-    m_companionSwitch->setAccessibleName(u"Claude Code CLI Vivudiriz"_s);
+    m_companionSwitch->setAccessibleName(u"Claude Code CLI Companion"_s);
     m_companionSwitch->setChecked(store.claudeCodeEnabled());
     companion->addWidget(m_companionSwitch);
     rows->addLayout(companion);
@@ -117,6 +116,16 @@ FocusSessionCard::FocusSessionCard(FocusSessionStore& store, AnimationClock& clo
     connect(m_resetButton, &PaintedButton::clicked, &store, &FocusSessionStore::resetSession);
     connect(&store, &FocusSessionStore::sessionActiveChanged, this, &FocusSessionCard::followSession);
     followSession();
+}
+
+QString FocusSessionCard::companionSubtitle(const QStringList& names)
+{
+    if (names.isEmpty())
+        return u"Allow your AI coding terminals and editors alongside your main app"_s;
+    QString listed = names.last();
+    if (names.size() > 1)
+        listed = names.first(names.size() - 1).join(u", "_s) + u" & "_s + listed;
+    return u"Allow "_s + listed + u" alongside your main app"_s;
 }
 
 void FocusSessionCard::followSession()

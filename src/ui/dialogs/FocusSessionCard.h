@@ -27,6 +27,9 @@ public:
                      QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(FocusSessionCard)
 
+    // "Allow A, B & C alongside your main app", naming the companions the store admits.
+    [[nodiscard]] static QString companionSubtitle(const QStringList& names);
+
     [[nodiscard]] PlainTextField& goalField() const { return *m_goalField; }
     [[nodiscard]] AppPicker& appPicker() const { return *m_appPicker; }
     [[nodiscard]] LockInTimer& lockInTimer() const { return *m_lockInTimer; }

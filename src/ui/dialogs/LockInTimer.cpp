@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
+#include "AnimationClock.h"
 #include "DialogStyle.h"
 #include "FocusSessionStore.h"
 #include "PaintedButton.h"
@@ -34,7 +35,8 @@ PaintedButton::Look chipLook(bool selected)
 
 } // namespace
 
-LockInTimer::LockInTimer(FocusSessionStore& store, QWidget* parent) : QWidget(parent), m_store(store)
+LockInTimer::LockInTimer(FocusSessionStore& store, AnimationClock& clock, QWidget* parent)
+    : QWidget(parent), m_store(store), m_clock(clock)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -107,9 +109,13 @@ void LockInTimer::follow()
 {
     const int minutes = m_store.targetDurationMinutes();
     m_mode->setText(minutes < 1 ? u"Open-ended stopwatch"_s : u"%1 min countdown"_s.arg(minutes));
+    // The chip left and the chip chosen change their colours together.
     const int selected = selectedChip();
-    for (int i = 0; i < m_chips.size(); ++i)
-        m_chips.at(i)->setLook(chipLook(i == selected));
+    for (const int chip : {m_shownChip, selected}) {
+        if (chip >= 0 && selected != m_shownChip)
+            m_chips.at(chip)->transitionTo(chipLook(chip == selected), m_clock, AnimationCurve::spring(0.24, 0.8));
+    }
+    m_shownChip = selected;
     // While the user types, the field keeps their text as long as it means this value.
     bool ok = false;
     const int shown = QLocale().toInt(m_minutesField->text().trimmed(), &ok);

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QWidget>
 
+class AnimationClock;
 class FocusSessionStore;
 class PaintedButton;
 class PlainTextField;
@@ -21,7 +22,7 @@ public:
         int minutes;
     };
 
-    explicit LockInTimer(FocusSessionStore& store, QWidget* parent = nullptr);
+    LockInTimer(FocusSessionStore& store, AnimationClock& clock, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(LockInTimer)
 
     [[nodiscard]] static QList<Preset> presets();
@@ -37,7 +38,9 @@ private:
     void minutesEdited(const QString& text);
 
     FocusSessionStore& m_store;
+    AnimationClock& m_clock;
     QLabel* m_mode;
     QList<PaintedButton*> m_chips;
     PlainTextField* m_minutesField;
+    int m_shownChip = -1;
 };

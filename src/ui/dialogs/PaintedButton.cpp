@@ -1,5 +1,6 @@
 #include "PaintedButton.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QEvent>
@@ -7,9 +8,36 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "AnimationClock.h"
 #include "DialogStyle.h"
 
 namespace {
+
+QColor colourOf(const QBrush& brush, const QColor& instead)
+{
+    if (brush.style() == Qt::NoBrush) {
+        QColor clear = instead;
+        clear.setAlpha(0);
+        return clear;
+    }
+    return brush.color();
+}
+
+QColor blend(const QColor& from, const QColor& to, double t)
+{
+    const auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                            mix(from.alphaF(), to.alphaF()));
+}
+
+// A solid brush between two solid (or absent) ones; a gradient is taken as it ends.
+QBrush blend(const QBrush& from, const QBrush& to, double t)
+{
+    if (from.gradient() || to.gradient() || (from.style() == Qt::NoBrush && to.style() == Qt::NoBrush))
+        return t < 0.5 ? from : to;
+    const QColor target = colourOf(to, colourOf(from, Qt::white));
+    return blend(colourOf(from, target), target, t);
+}
 
 QString cut(const QString& text, const PaintedButton::Look& look)
 {
@@ -40,13 +68,67 @@ PaintedButton::PaintedButton(const QString& text, Look look, QWidget* parent)
     : QAbstractButton(parent), m_look(std::move(look))
 {
     setText(text);
-    setAccessibleName(text);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(m_look.stretches ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+PaintedButton::~PaintedButton()
+{
+    if (m_clock)
+        m_clock->removeClient(m_clientId);
+}
+
+void PaintedButton::transitionTo(const Look& look, AnimationClock& clock, const AnimationCurve& curve)
+{
+    if (!m_clock) {
+        m_clock = &clock;
+        m_clientId = clock.addClient([this](AnimatedValue::TimePoint now) -> std::optional<AnimatedValue::TimePoint> {
+            if (m_transition.refresh(now))
+                update();
+            return m_transition.nextVisibleChange(now);
+        });
+    }
+    if (!isVisible() || clock.prefersReducedMotion()) {
+        m_transition.snap(1);
+        setLook(look);
+        return;
+    }
+    const Look from = shownLook();
+    setLook(look);
+    m_fromLook = from;
+    m_transition.snap(0);
+    m_transition.animate(1, curve, clock.now());
+    clock.wake();
+}
+
+PaintedButton::Look PaintedButton::shownLook() const
+{
+    const double t = std::clamp(m_transition.shown(), 0.0, 1.0);
+    if (t >= 1)
+        return m_look;
+    Look look = m_look;
+    look.foreground = blend(m_fromLook.foreground, m_look.foreground, t);
+    look.fill = blend(m_fromLook.fill, m_look.fill, t);
+    look.rim = blend(m_fromLook.rim, m_look.rim, t);
+    // A rim that comes or goes keeps its width while its colour fades.
+    const qreal fromWidth = m_fromLook.rim.style() == Qt::NoBrush ? m_look.rimWidth : m_fromLook.rimWidth;
+    const qreal toWidth = m_look.rim.style() == Qt::NoBrush ? m_fromLook.rimWidth : m_look.rimWidth;
+    look.rimWidth = fromWidth + (toWidth - fromWidth) * t;
+    look.font = t < 0.5 ? m_fromLook.font : m_look.font;
+    return look;
+}
+
+void PaintedButton::setText(const QString& text)
+{
+    QAbstractButton::setText(text);
+    setShortcut(QKeySequence());
+    if (!text.isEmpty())
+        setAccessibleName(text);
+}
+
 void PaintedButton::setLook(const Look& look)
 {
+    m_transition.snap(1);
     m_look = look;
     setSizePolicy(m_look.stretches ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     updateGeometry();
@@ -129,7 +211,7 @@ void PaintedButton::paintEvent(QPaintEvent* /*event*/)
     if (!isEnabled())
         painter.setOpacity(m_look.disabledOpacity);
     const QRectF area(rect());
-    paintFace(painter, area, m_look, text(), isDown());
+    paintFace(painter, area, shownLook(), text(), isDown());
     if (m_showsFocusRing && hasFocus()) {
         const qreal radius = m_look.radius < 0 ? std::min(area.width(), area.height()) / 2 : m_look.radius;
         DialogStyle::strokeInside(painter, area, radius, QColor(10, 132, 255, 200), 1.5);

@@ -6,7 +6,10 @@
 #include <QBrush>
 #include <QMarginsF>
 
+#include "AnimatedValue.h"
 #include "SymbolGlyph.h"
+
+class AnimationClock;
 
 // A button drawn in our own style: an optional glyph and a text on a filled, rimmed
 // rounded shape. Mouse clicks do not take the keyboard focus from the field the user is
@@ -40,10 +43,20 @@ public:
     };
 
     explicit PaintedButton(const QString& text, Look look, QWidget* parent = nullptr);
+    ~PaintedButton() override;
     Q_DISABLE_COPY_MOVE(PaintedButton)
 
+    // Shows text as it is: an "&" stays an ampersand, never a keyboard mnemonic, and the
+    // accessible name keeps it.
+    void setText(const QString& text);
     void setLook(const Look& look);
+    // Moves to look along curve on clock: colours blend, the text's weight changes half
+    // way. At once when hidden or when the desktop asks for less motion.
+    void transitionTo(const Look& look, AnimationClock& clock, const AnimationCurve& curve);
+    // The look the button is heading for (or has).
     [[nodiscard]] const Look& look() const { return m_look; }
+    // The look drawn now, part way through a transition.
+    [[nodiscard]] Look shownLook() const;
     // The text as drawn, cut to the look's maximum width.
     [[nodiscard]] QString shownText() const;
 
@@ -61,5 +74,9 @@ protected:
 
 private:
     Look m_look;
+    Look m_fromLook;
+    AnimatedValue m_transition{1, 0.02};
+    AnimationClock* m_clock = nullptr;
+    int m_clientId = 0;
     bool m_showsFocusRing = false;
 };

@@ -26,6 +26,15 @@ void PillLabel::setText(const QString& text)
     update();
 }
 
+void PillLabel::setMaxTextWidth(qreal width)
+{
+    if (width == m_look.maxTextWidth)
+        return;
+    m_look.maxTextWidth = width;
+    updateGeometry();
+    update();
+}
+
 QString PillLabel::shownText() const
 {
     if (m_look.maxTextWidth <= 0)

@@ -29,6 +29,8 @@ public:
 
     void setText(const QString& text);
     [[nodiscard]] const QString& text() const { return m_text; }
+    // A text wider than this is cut with an ellipsis; 0 means never.
+    void setMaxTextWidth(qreal width);
     [[nodiscard]] QString shownText() const;
 
     [[nodiscard]] QSize sizeHint() const override;

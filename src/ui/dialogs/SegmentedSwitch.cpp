@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include "AnimationClock.h"
 #include "DialogStyle.h"
 #include "PaintedButton.h"
 #include "QuilbyTheme.h"
@@ -28,13 +29,17 @@ PaintedButton::Look segmentLook(bool selected)
 
 } // namespace
 
-SegmentedSwitch::SegmentedSwitch(const QStringList& labels, QWidget* parent) : QWidget(parent)
+SegmentedSwitch::SegmentedSwitch(const QStringList& labels, AnimationClock& clock, QWidget* parent)
+    : QWidget(parent), m_clock(clock)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(3, 3, 3, 3);
     row->setSpacing(3);
     for (int i = 0; i < labels.size(); ++i) {
         auto* segment = new PaintedButton(labels.at(i), segmentLook(false), this);
+        // One of the segments is chosen: assistive technology hears radio buttons.
+        segment->setCheckable(true);
+        segment->setAutoExclusive(true);
         connect(segment, &PaintedButton::clicked, this, [this, i] { Q_EMIT picked(i); });
         row->addWidget(segment);
         m_segments << segment;
@@ -44,9 +49,17 @@ SegmentedSwitch::SegmentedSwitch(const QStringList& labels, QWidget* parent) : Q
 
 void SegmentedSwitch::setSelected(int index)
 {
+    if (index == m_selected)
+        return;
+    // The segment left and the segment chosen change their colours together.
+    for (const int segment : {m_selected, index}) {
+        if (segment >= 0 && segment < m_segments.size())
+            m_segments.at(segment)->transitionTo(segmentLook(segment == index), m_clock,
+                                                 AnimationCurve::spring(0.25, 0.78));
+    }
     m_selected = index;
-    for (int i = 0; i < m_segments.size(); ++i)
-        m_segments.at(i)->setLook(segmentLook(i == index));
+    if (index >= 0 && index < m_segments.size())
+        m_segments.at(index)->setChecked(true);
 }
 
 void SegmentedSwitch::paintEvent(QPaintEvent* /*event*/)

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QWidget>
 
+class AnimationClock;
 class PaintedButton;
 
 // A row of mutually exclusive segments on a recessed track; the selected one is raised.
@@ -11,7 +12,7 @@ class SegmentedSwitch final : public QWidget
     Q_OBJECT
 
 public:
-    explicit SegmentedSwitch(const QStringList& labels, QWidget* parent = nullptr);
+    SegmentedSwitch(const QStringList& labels, AnimationClock& clock, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(SegmentedSwitch)
 
     void setSelected(int index);
@@ -26,6 +27,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    AnimationClock& m_clock;
     QList<PaintedButton*> m_segments;
     int m_selected = -1;
 };

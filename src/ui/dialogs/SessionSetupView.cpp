@@ -61,8 +61,8 @@ SessionSetupView::SessionSetupView(FocusSessionStore& store, PermissionsManager&
     column->setSpacing(20);
     column->addWidget(header(clock, content));
     m_focusSession = new FocusSessionCard(store, clock, std::move(onClose));
-    m_evaluator = new EvaluatorCard(store);
-    m_domainRadar = new DomainRadarCard(store);
+    m_evaluator = new EvaluatorCard(store, clock);
+    m_domainRadar = new DomainRadarCard(store, clock);
     m_permissionsCard = new PermissionsCard(permissions);
     for (QWidget* card : {static_cast<QWidget*>(m_focusSession), static_cast<QWidget*>(m_evaluator),
                           static_cast<QWidget*>(m_domainRadar), static_cast<QWidget*>(m_permissionsCard)})
@@ -110,7 +110,7 @@ QWidget* SessionSetupView::header(AnimationClock& clock, QWidget* host)
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(DialogStyle::label(u"Focus Vivudiriz"_s.toUpper(), DialogStyle::font(11, QFont::DemiBold, 1.1),
+    titles->addWidget(DialogStyle::label(u"Focus Companion"_s.toUpper(), DialogStyle::font(11, QFont::DemiBold, 1.1),
                                          DialogStyle::secondaryText(), header));
     titles->addWidget(
         DialogStyle::label(u"Define Your Focus Scope"_s, DialogStyle::font(23, QFont::Bold), white(0.96), header));

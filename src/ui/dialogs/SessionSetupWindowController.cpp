@@ -34,7 +34,7 @@ void SessionSetupWindowController::createWindow()
     m_window = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                                       Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     m_window->setObjectName(u"quilbySetupWindow"_s);
-    m_window->setWindowTitle(u"Quilby Vivudiriz"_s);
+    m_window->setWindowTitle(u"Quilby Companion"_s);
     if (m_hints && m_hints->isCompositing()) {
         m_window->setAttribute(Qt::WA_TranslucentBackground);
     } else {

@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 
 StickyNotePanelController::StickyNotePanelController(FocusSessionStore& store, AnimationClock& clock,
                                                      WindowSystemHints* hints, QObject* parent)
-    : QObject(parent), m_panel(new FloatingPanel(FloatingPanel::Focus::neverFocused, hints, u"quilbyStickyNote"_s)),
+    : QObject(parent), m_panel(new FloatingPanel(FloatingPanel::Focus::focusOnRequest, hints, u"quilbyStickyNote"_s)),
       m_view(new StickyNoteView(store, clock))
 {
     m_panel->setContent(m_view, [this] { return m_view->surfaceShape(); });
@@ -21,5 +21,9 @@ StickyNotePanelController::~StickyNotePanelController()
 
 void StickyNotePanelController::setVisible(bool visible)
 {
-    m_panel->setShown(visible, FloatingPanel::inTopRightCorner(cornerGap));
+    // The note keeps its place in the corner; its window reaches further for the shadow.
+    m_panel->setShown(visible, [](const QRect& available, QSize size) {
+        return QPoint(available.left() + available.width() - size.width() - (noteGap - StickyNoteView::sideMargin),
+                      available.top() + noteGap - StickyNoteView::topMargin);
+    });
 }

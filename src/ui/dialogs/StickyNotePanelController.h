@@ -16,7 +16,8 @@ class StickyNotePanelController final : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int cornerGap = 20;
+    // From the top and right edges of the screen's available area to the note itself.
+    static constexpr int noteGap = 30;
 
     // hints may be null: the panel then assumes no compositor and shapes itself.
     StickyNotePanelController(FocusSessionStore& store, AnimationClock& clock, WindowSystemHints* hints = nullptr,

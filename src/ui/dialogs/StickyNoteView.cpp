@@ -2,15 +2,20 @@
 
 #include <cmath>
 
+#include <QCheckBox>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRadioButton>
+#include <QSignalBlocker>
 
 #include "AnimationClock.h"
 #include "DialogStyle.h"
 #include "FocusSessionStore.h"
-#include "MotionPreference.h"
 #include "QuilbyTheme.h"
 #include "SymbolGlyph.h"
 #include "TextBlock.h"
@@ -54,6 +59,11 @@ QColor darkInk()
 QColor tickGreen()
 {
     return rgb(53, 164, 92);
+}
+// Reads on the yellow note as on the dark panels.
+QColor focusRingColour()
+{
+    return rgb(10, 100, 220);
 }
 
 QFont headerFont()
@@ -107,6 +117,24 @@ QString oneLine(QString text)
     return text.replace(u'\n', u' ').replace(u'\r', u' ').replace(u'\t', u' ');
 }
 
+// A part of the note that the keyboard and assistive technology reach: it stands under
+// the note's own drawing of that part and paints nothing itself.
+template<typename Base> class StandIn final : public Base
+{
+public:
+    using Base::Base;
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {}
+};
+
+template<typename Widget> Widget* standIn(Widget* widget)
+{
+    // Clicks go to the note, which maps them through its lean.
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return widget;
+}
+
 void drawLine(QPainter& painter, const QRectF& rect, const QFont& font, const QColor& color, const QString& text)
 {
     const QFontMetricsF metrics(font);
@@ -119,14 +147,36 @@ void drawLine(QPainter& painter, const QRectF& rect, const QFont& font, const QC
 } // namespace
 
 StickyNoteView::StickyNoteView(FocusSessionStore& store, AnimationClock& clock, QWidget* parent)
-    : QWidget(parent), m_store(store), m_clock(clock), m_reduceMotion(MotionPreference::desktopPrefersReducedMotion()),
-      m_tilt(restingTilt, 0.05)
+    : QWidget(parent), m_store(store), m_clock(clock), m_tilt(restingTilt, 0.05)
 {
     setFixedWidth(viewWidth);
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     m_clientId = m_clock.addClient([this](TimePoint now) { return tick(now); });
+
+    m_reasonLabel = standIn<QLabel>(new StandIn<QLabel>(this));
+    m_reasonLabel->setTextFormat(Qt::PlainText);
+    m_handoffPicker = standIn<QGroupBox>(new StandIn<QGroupBox>(u"On done:"_s, this));
+    m_handoffPicker->setAccessibleName(u"On done:"_s);
+    m_handoffPicker->setFocusPolicy(Qt::NoFocus);
+    m_quitOption = standIn<QRadioButton>(new StandIn<QRadioButton>(m_handoffPicker));
+    m_hideOption = standIn<QRadioButton>(new StandIn<QRadioButton>(m_handoffPicker));
+    m_checkBox = standIn<QCheckBox>(new StandIn<QCheckBox>(this));
+    for (const TempAppHandoffMode mode : allTempAppHandoffModes) {
+        QRadioButton& option = handoffOption(mode);
+        // Named, not labelled: a label's "&" would turn into a keyboard mnemonic.
+        option.setAccessibleName(shortLabel(mode));
+        option.setFocusPolicy(Qt::TabFocus);
+        option.installEventFilter(this);
+        connect(&option, &QRadioButton::toggled, this, [this, mode](bool on) {
+            if (on)
+                m_store.setHandoffMode(mode);
+        });
+    }
+    m_checkBox->setFocusPolicy(Qt::TabFocus);
+    m_checkBox->installEventFilter(this);
+    connect(m_checkBox, &QCheckBox::clicked, this, [this] { checkOff(); });
 
     for (const auto signal : {&FocusSessionStore::tempAppNameChanged, &FocusSessionStore::tempReasonChanged,
                               &FocusSessionStore::handoffModeChanged, &FocusSessionStore::primaryAppNameChanged})
@@ -153,11 +203,10 @@ QString StickyNoteView::checkOffText() const
 
 StickyNoteView::Layout StickyNoteView::layout() const
 {
-    const qreal noteWidth = viewWidth - 2 * margin;
     const qreal inner = noteWidth - 2 * padding;
-    const qreal left = margin + padding;
+    const qreal left = sideMargin + padding;
     Layout l;
-    qreal y = margin + padding;
+    qreal y = topMargin + padding;
 
     const QFontMetricsF badge(badgeFont());
     const QSizeF badgeSize(std::ceil(badge.horizontalAdvance(u"Active Pass"_s)) + 12, std::ceil(badge.height()) + 4);
@@ -187,13 +236,13 @@ StickyNoteView::Layout StickyNoteView::layout() const
     l.checkText = QRectF(l.box.right() + 8, y, inner - boxSize - 8, checkHeight);
     y += checkHeight + padding;
 
-    l.note = QRectF(margin, margin, noteWidth, y - margin);
+    l.note = QRectF(sideMargin, topMargin, noteWidth, y - topMargin);
     return l;
 }
 
 QSize StickyNoteView::sizeHint() const
 {
-    return {viewWidth, int(std::ceil(layout().note.bottom() + margin))};
+    return {viewWidth, int(std::ceil(layout().note.bottom() + bottomMargin))};
 }
 
 QTransform StickyNoteView::tiltTransform() const
@@ -241,19 +290,94 @@ StickyNoteView::Target StickyNoteView::targetAt(QPointF position) const
     return Target::none;
 }
 
+QRadioButton& StickyNoteView::handoffOption(TempAppHandoffMode mode) const
+{
+    return mode == TempAppHandoffMode::quit ? *m_quitOption : *m_hideOption;
+}
+
 void StickyNoteView::contentChanged()
 {
+    QString title = headerText();
+    title.remove(pin()).remove(0, title.startsWith(u' ') ? 1 : 0);
+    setAccessibleName(title);
+    setAccessibleDescription(u"Active Pass"_s);
+    m_reasonLabel->setText(m_store.tempReason());
+    for (const TempAppHandoffMode mode : allTempAppHandoffModes) {
+        const QSignalBlocker quiet(handoffOption(mode));
+        handoffOption(mode).setChecked(m_store.handoffMode() == mode);
+    }
+    m_checkBox->setAccessibleName(checkOffText());
     updateGeometry();
+    placeStandIns();
     update();
+}
+
+void StickyNoteView::placeStandIns()
+{
+    // Upright: the lean is a degree or so, and the stand-ins only say where each part is.
+    const Layout l = layout();
+    m_reasonLabel->setGeometry(l.reason.toAlignedRect());
+    m_handoffPicker->setGeometry(l.picker.toAlignedRect());
+    for (const TempAppHandoffMode mode : allTempAppHandoffModes)
+        handoffOption(mode).setGeometry(segmentRect(l, mode).translated(-l.picker.topLeft()).toAlignedRect());
+    m_checkBox->setGeometry(l.checkRow.toAlignedRect());
+}
+
+void StickyNoteView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeStandIns();
+}
+
+bool StickyNoteView::showsFocusRing() const
+{
+    return m_keyboardNavigating && (m_quitOption->hasFocus() || m_hideOption->hasFocus() || m_checkBox->hasFocus());
+}
+
+std::optional<QRectF> StickyNoteView::focusedPart(const Layout& l) const
+{
+    if (m_quitOption->hasFocus())
+        return segmentRect(l, TempAppHandoffMode::quit);
+    if (m_hideOption->hasFocus())
+        return segmentRect(l, TempAppHandoffMode::hide);
+    if (m_checkBox->hasFocus())
+        return l.checkRow;
+    return std::nullopt;
+}
+
+bool StickyNoteView::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        // The ring shows once the user moves with the keyboard, never for a click.
+        m_keyboardNavigating = true;
+        update();
+        break;
+    case QEvent::FocusIn: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            m_keyboardNavigating = true;
+        update();
+        break;
+    }
+    case QEvent::FocusOut:
+        update();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void StickyNoteView::checkOff()
 {
     m_isChecked = true;
+    m_checkBox->setChecked(true);
     update();
     // Every click completes on its own; the store ignores a pass that already ended.
     m_clock.after(completionDelay, this, [this] {
         m_isChecked = false;
+        m_checkBox->setChecked(false);
         update();
         m_store.completeTempAppPass();
     });
@@ -265,7 +389,7 @@ void StickyNoteView::setHovered(bool hovered)
         return;
     m_isHovered = hovered;
     const double target = hovered ? 0.0 : restingTilt;
-    if (m_reduceMotion || !isVisible())
+    if (!isVisible() || m_clock.prefersReducedMotion())
         m_tilt.snap(target);
     else
         m_tilt.animate(target, AnimationCurve::spring(0.25, 0.7), m_clock.now());
@@ -283,6 +407,7 @@ std::optional<StickyNoteView::TimePoint> StickyNoteView::tick(TimePoint now)
 
 void StickyNoteView::mousePressEvent(QMouseEvent* event)
 {
+    m_keyboardNavigating = false;
     m_pressed = event->button() == Qt::LeftButton ? targetAt(event->position()) : Target::none;
     // Presses on the note itself drag the panel.
     event->setAccepted(m_pressed != Target::none);
@@ -385,4 +510,7 @@ void StickyNoteView::paintEvent(QPaintEvent* /*event*/)
     paintSymbolGlyph(painter, l.box, m_isChecked ? SymbolGlyph::checkmarkSquareFill : SymbolGlyph::square,
                      m_isChecked ? tickGreen() : ink(), 1.15);
     drawLine(painter, l.checkText, checkFont(), darkInk(), checkOffText());
+
+    if (const std::optional<QRectF> part = focusedPart(l); part && showsFocusRing())
+        DialogStyle::strokeInside(painter, part->adjusted(-3, -2, 3, 2), 6, focusRingColour(), 1.5);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QPainterPath>
 #include <QWidget>
 
@@ -10,20 +12,30 @@
 
 class AnimationClock;
 class FocusSessionStore;
+class QAbstractButton;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QRadioButton;
 
 // The yellow note pinned while a detour is allowed: which application, the reason the
 // user gave, what happens to the application when they are done, and the box that
 // checks the detour off. It leans a little until the pointer rests on it. The note is
 // drawn as one picture, so the lean tilts every part of it; clicks are mapped back
-// through the lean.
+// through the lean. Unpainted stand-ins of the reason, the handoff picker and the check
+// box lie under the drawing, so the keyboard and assistive technology reach each part.
 class StickyNoteView final : public QWidget
 {
     Q_OBJECT
 
 public:
-    static constexpr int viewWidth = 290;
-    // Transparent room around the note for its shadow and tilted corners.
-    static constexpr qreal margin = 10;
+    static constexpr int noteWidth = 270;
+    // Transparent room around the note for its tilted corners and its shadow, which
+    // spreads 14 points and falls 8 lower.
+    static constexpr int sideMargin = 18;
+    static constexpr int topMargin = 10;
+    static constexpr int bottomMargin = 28;
+    static constexpr int viewWidth = noteWidth + 2 * sideMargin;
     static constexpr qreal cornerRadius = 18;
     static constexpr double restingTilt = -1.2;
     // The box shows ticked this long before the pass is completed.
@@ -37,7 +49,6 @@ public:
     [[nodiscard]] bool isChecked() const { return m_isChecked; }
     // The lean drawn now, in degrees (negative: counter-clockwise).
     [[nodiscard]] double tilt() const { return m_tilt.shown(); }
-    void setReduceMotion(bool reduceMotion) { m_reduceMotion = reduceMotion; }
 
     [[nodiscard]] QString headerText() const;
     [[nodiscard]] QString checkOffText() const;
@@ -51,13 +62,23 @@ public:
     // Ticks the box at once and completes the pass a moment later.
     void checkOff();
 
+    // The stand-ins the keyboard and assistive technology reach.
+    [[nodiscard]] QLabel& reasonLabel() const { return *m_reasonLabel; }
+    [[nodiscard]] QGroupBox& handoffPicker() const { return *m_handoffPicker; }
+    [[nodiscard]] QRadioButton& handoffOption(TempAppHandoffMode mode) const;
+    [[nodiscard]] QCheckBox& checkBox() const { return *m_checkBox; }
+    // Whether a focus ring is drawn: only once the keyboard moved in the note.
+    [[nodiscard]] bool showsFocusRing() const;
+
     [[nodiscard]] QSize sizeHint() const override;
 
 Q_SIGNALS:
     void shapeChanged();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -89,6 +110,8 @@ private:
     [[nodiscard]] QRectF segmentRect(const Layout& layout, TempAppHandoffMode mode) const;
     void setHovered(bool hovered);
     void contentChanged();
+    void placeStandIns();
+    [[nodiscard]] std::optional<QRectF> focusedPart(const Layout& layout) const;
     void paintPicker(QPainter& painter, const Layout& layout) const;
     std::optional<TimePoint> tick(TimePoint now);
 
@@ -97,8 +120,13 @@ private:
     int m_clientId;
     bool m_isHovered = false;
     bool m_isChecked = false;
-    bool m_reduceMotion;
     AnimatedValue m_tilt;
     Target m_pressed = Target::none;
     SoftShadow m_shadow;
+    QLabel* m_reasonLabel;
+    QGroupBox* m_handoffPicker;
+    QRadioButton* m_quitOption;
+    QRadioButton* m_hideOption;
+    QCheckBox* m_checkBox;
+    bool m_keyboardNavigating = false;
 };

@@ -4,12 +4,10 @@
 
 #include "AnimationClock.h"
 #include "DialogStyle.h"
-#include "MotionPreference.h"
 #include "QuilbyTheme.h"
 
 ToggleSwitch::ToggleSwitch(AnimationClock& clock, QColor tint, QWidget* parent)
-    : QAbstractButton(parent), m_clock(clock), m_tint(std::move(tint)),
-      m_reduceMotion(MotionPreference::desktopPrefersReducedMotion()), m_position(0, 0.02)
+    : QAbstractButton(parent), m_clock(clock), m_tint(std::move(tint)), m_position(0, 0.02)
 {
     setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
@@ -42,7 +40,7 @@ bool ToggleSwitch::hitButton(const QPoint& position) const
 void ToggleSwitch::follow()
 {
     const double target = isChecked() ? 1 : 0;
-    if (m_reduceMotion || !isVisible())
+    if (!isVisible() || m_clock.prefersReducedMotion())
         m_position.snap(target);
     else
         m_position.animate(target, AnimationCurve::spring(0.25, 0.85), m_clock.now());

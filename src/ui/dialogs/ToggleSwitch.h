@@ -17,7 +17,6 @@ public:
     ~ToggleSwitch() override;
     Q_DISABLE_COPY_MOVE(ToggleSwitch)
 
-    void setReduceMotion(bool reduceMotion) { m_reduceMotion = reduceMotion; }
     [[nodiscard]] QSize sizeHint() const override { return {34, 20}; }
 
 protected:
@@ -33,6 +32,5 @@ private:
     AnimationClock& m_clock;
     int m_clientId;
     QColor m_tint;
-    bool m_reduceMotion;
     AnimatedValue m_position;
 };

@@ -4,7 +4,14 @@
 
 #include <QPointer>
 
-AnimationClock::AnimationClock(Scheduler& scheduler, QObject* parent) : QObject(parent), m_scheduler(scheduler)
+#include "MotionPreference.h"
+
+AnimationClock::AnimationClock(Scheduler& scheduler, QObject* parent)
+    : AnimationClock(scheduler, &MotionPreference::desktopPrefersReducedMotion, parent)
+{}
+
+AnimationClock::AnimationClock(Scheduler& scheduler, MotionPreferenceReader reducedMotion, QObject* parent)
+    : QObject(parent), m_scheduler(scheduler), m_reducedMotion(std::move(reducedMotion))
 {}
 
 AnimationClock::~AnimationClock()

@@ -23,11 +23,21 @@ public:
     // nothing while it rests.
     using Tick = std::function<std::optional<TimePoint>(TimePoint now)>;
 
+    // Whether the user asked the desktop for less motion, read when asked.
+    using MotionPreferenceReader = std::function<bool()>;
+
+    // Reads the desktop's motion preference unless given another reader.
     explicit AnimationClock(Scheduler& scheduler, QObject* parent = nullptr);
+    AnimationClock(Scheduler& scheduler, MotionPreferenceReader reducedMotion, QObject* parent = nullptr);
     ~AnimationClock() override;
     Q_DISABLE_COPY_MOVE(AnimationClock)
 
     [[nodiscard]] TimePoint now() const { return m_scheduler.now(); }
+
+    // Every animation asks this when it starts, so a change on the desktop is seen by the
+    // next one, without a restart.
+    [[nodiscard]] bool prefersReducedMotion() const { return m_reducedMotion(); }
+    void setMotionPreferenceReader(MotionPreferenceReader reducedMotion) { m_reducedMotion = std::move(reducedMotion); }
 
     // Runs fn after delay, unless context has been destroyed by then.
     TaskHandle after(Duration delay, QObject* context, std::function<void()> fn);
@@ -53,6 +63,7 @@ private:
     };
 
     Scheduler& m_scheduler;
+    MotionPreferenceReader m_reducedMotion;
     std::vector<Client> m_clients;
     int m_nextId = 1;
     std::optional<TimePoint> m_next;

@@ -50,12 +50,17 @@ DynamicIslandPanelController::DynamicIslandPanelController(FocusSessionStore& st
 
 DynamicIslandPanelController::~DynamicIslandPanelController() = default;
 
-QRect DynamicIslandPanelController::frameFor(const QRect& available, bool expanded)
+QRect DynamicIslandPanelController::frameFor(const QRect& available, QSize size)
 {
-    const int width = expanded ? expandedWidth : collapsedWidth;
     // Centred with the same rounding on both sides, whatever the parity of the screen.
-    const int left = available.left() + (available.width() - width) / 2;
-    return {left, available.top() + topGap, width, height};
+    const int left = available.left() + (available.width() - size.width()) / 2;
+    const int top = available.top() + topGap + height / 2 - int(DynamicIslandView::centreY);
+    return {QPoint(left, top), size};
+}
+
+QRect DynamicIslandPanelController::frameFor(const QRect& available) const
+{
+    return frameFor(available, m_view->panelSize(m_store.isIslandExpanded()));
 }
 
 void DynamicIslandPanelController::reposition()
@@ -67,7 +72,7 @@ void DynamicIslandPanelController::reposition()
             return;
         screen = screens.first();
     }
-    const QRect frame = frameFor(screen->availableGeometry(), m_store.isIslandExpanded());
+    const QRect frame = frameFor(screen->availableGeometry());
     m_panel->setGeometry(frame);
     m_view->setGeometry(QRect(QPoint(0, 0), frame.size()));
     updateShape();

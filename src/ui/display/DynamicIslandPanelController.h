@@ -21,8 +21,8 @@ class DynamicIslandPanelController final : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int collapsedWidth = 84;
-    static constexpr int expandedWidth = 410;
+    // The island's band: this tall, its top this far below the top of the screen's
+    // available area. The window reaches beyond it where the pill's shadow needs room.
     static constexpr int height = 72;
     static constexpr int topGap = 4;
 
@@ -41,8 +41,11 @@ public:
     [[nodiscard]] QWidget& panel() const { return *m_panel; }
     [[nodiscard]] DynamicIslandView& view() const { return *m_view; }
 
-    // Where the panel goes on a screen whose available area is available.
-    [[nodiscard]] static QRect frameFor(const QRect& available, bool expanded);
+    // Where a panel of this size goes on a screen whose available area is available:
+    // centred, with the island's centre in the middle of its band.
+    [[nodiscard]] static QRect frameFor(const QRect& available, QSize size);
+    // The frame for the store's expansion on that screen.
+    [[nodiscard]] QRect frameFor(const QRect& available) const;
 
 private:
     void updateShape();

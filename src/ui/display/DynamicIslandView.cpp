@@ -29,6 +29,11 @@ constexpr qreal lineSpacing = 2;
 constexpr qreal tagPaddingX = 7;
 constexpr qreal tagPaddingY = 3;
 constexpr qreal pillRadius = 28;
+constexpr int collapsedPanelWidth = 84;
+constexpr qreal shadowBlur = 14;
+constexpr QPointF shadowOffset(0, 6);
+// Room beside the pill for its shadow's blur.
+constexpr int shadowRoom = 16;
 
 struct Padding
 {
@@ -66,10 +71,11 @@ qreal lerp(qreal from, qreal to, double t)
     return from + (to - from) * t;
 }
 
-// The ultra-thin material the pill is made of, over which the state's tint is laid.
+// The glass the pill is made of, over which the state's tint is laid: dense enough that
+// its texts read the same over a white page as over a dark terminal.
 QColor materialColor()
 {
-    return rgb(28, 28, 30, 0.62);
+    return rgb(20, 20, 22, 0.9);
 }
 
 } // namespace
@@ -106,92 +112,170 @@ DynamicIslandView::~DynamicIslandView()
 
 DynamicIslandView::Palette DynamicIslandView::palette(QuilbyState state)
 {
-    const QColor primary = QuilbyColors::primaryText();
-    Palette plain{primary, QuilbyColors::primaryText(0.1), QuilbyTheme::white(0.18), QuilbyColors::primaryText(0.12),
-                  rgb(0, 0, 0, 0.18)};
-    const auto tinted = [&plain](QColor text, QColor background) {
+    // The pill is dark glass, so the tags take light tints of their states' hues.
+    const Palette plain{QuilbyColors::primaryText(), rgb(235, 235, 245, 0.74),
+                        QuilbyColors::primaryText(), QuilbyColors::primaryText(0.1),
+                        QuilbyTheme::white(0.08),    QuilbyColors::primaryText(0.12),
+                        rgb(0, 0, 0, 0.18)};
+    const auto tinted = [&plain](QColor text, QColor hue) {
         Palette palette = plain;
         palette.tagText = text;
-        background.setAlphaF(0.22f);
-        palette.tagBackground = background;
+        hue.setAlphaF(0.2f);
+        palette.tagBackground = hue;
         return palette;
     };
     switch (state) {
     case QuilbyState::idle:
         return plain;
     case QuilbyState::listening:
-        return tinted(QuilbyColors::systemOrange(), QuilbyColors::systemOrange());
+        return tinted(rgb(255, 200, 120), QuilbyColors::systemOrange());
     case QuilbyState::thinking:
-        return tinted(QuilbyColors::systemBlue(), QuilbyColors::systemCyan());
+        return tinted(rgb(150, 215, 255), QuilbyColors::systemCyan());
     case QuilbyState::happy:
-        return tinted(rgb(20, 83, 45), rgb(53, 164, 92));
+        return tinted(rgb(150, 235, 175), rgb(53, 164, 92));
     case QuilbyState::mad:
-        return {rgb(153, 27, 27), rgb(210, 69, 60, 0.22), rgb(254, 226, 226, 0.65), rgb(210, 69, 60, 0.55),
-                rgb(210, 69, 60, 0.32)};
+        // A pale red pill, so its texts are a deep red.
+        return {rgb(127, 29, 29),         rgb(127, 29, 29),       rgb(127, 29, 29),      rgb(210, 69, 60, 0.16),
+                rgb(254, 226, 226, 0.85), rgb(210, 69, 60, 0.55), rgb(210, 69, 60, 0.32)};
     case QuilbyState::speaking:
-        return tinted(QuilbyColors::systemIndigo(), QuilbyColors::systemIndigo());
+        return tinted(rgb(195, 193, 255), QuilbyColors::systemIndigo());
     }
     return plain;
 }
 
-qreal DynamicIslandView::textColumnWidthForTexts() const
+QStringList DynamicIslandView::ownTexts()
 {
-    const QFontMetricsF title(titleFont());
-    const QFontMetricsF subtitle(subtitleFont());
-    const qreal titleRow = dotSize + dotSpacing + title.horizontalAdvance(oneLine(m_store.islandTitle()));
-    const qreal subtitleRow = subtitle.horizontalAdvance(oneLine(m_store.islandSubtitle()));
-    return std::min(textColumnWidth, std::ceil(std::max(titleRow, subtitleRow)));
+    return {u"Quilby is ready to lock in"_s,
+            u"Quilby is listening"_s,
+            u"Hold up — off-task!"_s,
+            u"Doesn't match your current goal."_s,
+            u"Sprint Complete!"_s,
+            u"Milestone Completed!"_s,
+            u"Clean handoff! Resuming focus session."_s,
+            u"Back on track"_s,
+            u"Checking if tab fits your goal..."_s,
+            u"On-task tab verified"_s,
+            u"Tab Switch Distraction Detected!"_s,
+            u"Quilby is thinking..."_s,
+            u"Finding your fastest next move"_s,
+            u"Quilby Coaching Nudge"_s};
+}
+
+qreal DynamicIslandView::textColumnWidth() const
+{
+    if (m_textColumnWidth <= 0) {
+        // Any of them may be a title, with the dot before it, or a subtitle.
+        const QFontMetricsF title(titleFont());
+        const QFontMetricsF subtitle(subtitleFont());
+        qreal widest = minimumTextColumnWidth;
+        for (const QString& text : ownTexts())
+            widest = std::max(
+                {widest, dotSize + dotSpacing + title.horizontalAdvance(text), subtitle.horizontalAdvance(text)});
+        m_textColumnWidth = std::ceil(widest);
+    }
+    return m_textColumnWidth;
 }
 
 QString DynamicIslandView::shownTitle() const
 {
-    const qreal room = textColumnWidthForTexts() - dotSize - dotSpacing;
+    const qreal room = textColumnWidth() - dotSize - dotSpacing;
     return QFontMetricsF(titleFont()).elidedText(oneLine(m_store.islandTitle()), Qt::ElideRight, room);
 }
 
 QString DynamicIslandView::shownSubtitle() const
 {
     return QFontMetricsF(subtitleFont())
-        .elidedText(oneLine(m_store.islandSubtitle()), Qt::ElideRight, textColumnWidthForTexts());
+        .elidedText(oneLine(m_store.islandSubtitle()), Qt::ElideRight, textColumnWidth());
 }
 
-QSizeF DynamicIslandView::tagSize() const
+QSizeF DynamicIslandView::tagSize(QuilbyState state) const
 {
     const QFontMetricsF metrics(tagFont());
-    return {std::ceil(metrics.horizontalAdvance(displayTag(m_store.faceState()).toUpper())) + 2 * tagPaddingX,
+    return {std::ceil(metrics.horizontalAdvance(displayTag(state).toUpper())) + 2 * tagPaddingX,
             std::ceil(metrics.height()) + 2 * tagPaddingY};
 }
 
-QSizeF DynamicIslandView::detailSize() const
+qreal DynamicIslandView::widestTag() const
 {
-    const qreal column = textColumnWidthForTexts();
-    const qreal height = QFontMetricsF(titleFont()).height() + lineSpacing + QFontMetricsF(subtitleFont()).height();
-    const QSizeF tag = tagSize();
-    return {column + detailSpacing + tag.width() + detailTrailingPadding, std::max(height, tag.height())};
+    if (m_widestTag <= 0) {
+        for (const QuilbyState state : allQuilbyStates)
+            m_widestTag = std::max(m_widestTag, tagSize(state).width());
+    }
+    return m_widestTag;
+}
+
+qreal DynamicIslandView::detailHeight() const
+{
+    const qreal text = QFontMetricsF(titleFont()).height() + lineSpacing + QFontMetricsF(subtitleFont()).height();
+    return std::max(text, tagSize(QuilbyState::idle).height());
+}
+
+QSizeF DynamicIslandView::pillSize() const
+{
+    // The widest tag's room in every state: the pill and the mascot keep their places.
+    const qreal detail = textColumnWidth() + detailSpacing + widestTag() + detailTrailingPadding;
+    return {mascotSize + rowSpacing + detail + 2 * expandedPadding.horizontal,
+            std::max(mascotSize, detailHeight()) + 2 * expandedPadding.vertical};
+}
+
+QSize DynamicIslandView::panelSize(bool expanded) const
+{
+    if (!expanded)
+        return {collapsedPanelWidth, int(2 * centreY)};
+    // The pill's shadow spreads its blur around it and falls a little lower.
+    const QSizeF pill = pillSize();
+    return {int(std::ceil(pill.width())) + 2 * shadowRoom,
+            int(std::ceil(centreY + pill.height() / 2 + shadowBlur + shadowOffset.y()))};
 }
 
 DynamicIslandView::Layout DynamicIslandView::layoutFor(double expansion, double shake) const
 {
-    const QSizeF detail = detailSize();
+    const QSizeF expanded = pillSize();
     const QSizeF collapsed(mascotSize + 2 * collapsedPadding.horizontal, mascotSize + 2 * collapsedPadding.vertical);
-    const QSizeF expanded(mascotSize + rowSpacing + detail.width() + 2 * expandedPadding.horizontal,
-                          std::max(mascotSize, detail.height()) + 2 * expandedPadding.vertical);
     const QSizeF size(lerp(collapsed.width(), expanded.width(), expansion),
                       lerp(collapsed.height(), expanded.height(), expansion));
     Layout layout;
     layout.content = QRectF(QPointF(0, 0), size);
-    layout.content.moveCenter(QRectF(rect()).center() + QPointF(shake, 0));
+    layout.content.moveCenter(QPointF(width() / 2.0 + shake, centreY));
     const qreal padding = lerp(collapsedPadding.horizontal, expandedPadding.horizontal, expansion);
     layout.mascot =
         QRectF(layout.content.left() + padding, layout.content.center().y() - mascotSize / 2, mascotSize, mascotSize);
-    layout.detail = QRectF(layout.mascot.right() + rowSpacing, layout.content.center().y() - detail.height() / 2,
-                           detail.width(), detail.height());
+    const qreal height = detailHeight();
+    const qreal detailWidth = expanded.width() - 2 * expandedPadding.horizontal - mascotSize - rowSpacing;
+    layout.detail =
+        QRectF(layout.mascot.right() + rowSpacing, layout.content.center().y() - height / 2, detailWidth, height);
+
+    const QFontMetricsF title(titleFont());
+    const QFontMetricsF subtitle(subtitleFont());
+    const qreal textTop = layout.detail.center().y() - (title.height() + lineSpacing + subtitle.height()) / 2;
+    layout.title = QRectF(layout.detail.left() + dotSize + dotSpacing, textTop,
+                          textColumnWidth() - dotSize - dotSpacing, title.height());
+    layout.subtitle =
+        QRectF(layout.detail.left(), textTop + title.height() + lineSpacing, textColumnWidth(), subtitle.height());
+    const QSizeF tag = tagSize(m_store.faceState());
+    layout.tag = QRectF(layout.detail.right() - detailTrailingPadding - tag.width(),
+                        layout.detail.center().y() - tag.height() / 2, tag.width(), tag.height());
     return layout;
 }
 
 QRectF DynamicIslandView::contentRect() const
 {
     return layoutFor(m_expansion.shown(), m_shake.shown()).content;
+}
+
+QRectF DynamicIslandView::titleRect() const
+{
+    return layoutFor(1, 0).title;
+}
+
+QRectF DynamicIslandView::subtitleRect() const
+{
+    return layoutFor(1, 0).subtitle;
+}
+
+QRectF DynamicIslandView::tagRect() const
+{
+    return layoutFor(1, 0).tag;
 }
 
 QRegion DynamicIslandView::opaqueRegion() const
@@ -224,7 +308,7 @@ void DynamicIslandView::relayout()
 void DynamicIslandView::followExpansion()
 {
     const double target = m_store.isIslandExpanded() ? 1 : 0;
-    if (m_mascot->reduceMotion() || !isVisible())
+    if (!isVisible() || m_clock.prefersReducedMotion())
         m_expansion.snap(target);
     else
         m_expansion.animate(target, AnimationCurve::spring(0.38, 0.78), m_clock.now());
@@ -233,6 +317,8 @@ void DynamicIslandView::followExpansion()
 
 void DynamicIslandView::shake()
 {
+    if (!isVisible() || m_clock.prefersReducedMotion())
+        return;
     struct Step
     {
         int at;
@@ -281,7 +367,7 @@ void DynamicIslandView::paintEvent(QPaintEvent* event)
     QPainterPath pill;
     const qreal radius = std::min(pillRadius, layout.content.height() / 2);
     pill.addRoundedRect(layout.content, radius, radius);
-    m_pillShadow.paint(painter, pill, 14, colours.shadow, QPointF(0, 6));
+    m_pillShadow.paint(painter, pill, shadowBlur, colours.shadow, shadowOffset);
     painter.fillPath(pill, materialColor());
     painter.fillPath(pill, colours.tint);
     QPainterPath rim;
@@ -294,41 +380,36 @@ void DynamicIslandView::paintEvent(QPaintEvent* event)
     painter.translate(layout.detail.left(), layout.detail.center().y());
     painter.scale(scale, scale);
     painter.translate(-layout.detail.left(), -layout.detail.center().y());
-    paintDetail(painter, layout.detail);
+    paintDetail(painter, layout);
     painter.restore();
 }
 
-void DynamicIslandView::paintDetail(QPainter& painter, const QRectF& detail) const
+void DynamicIslandView::paintDetail(QPainter& painter, const Layout& layout) const
 {
     const QuilbyState state = m_store.faceState();
     const Palette colours = palette(state);
     const QFontMetricsF titleMetrics(titleFont());
     const QFontMetricsF subtitleMetrics(subtitleFont());
-    const qreal column = textColumnWidthForTexts();
-    const qreal textHeight = titleMetrics.height() + lineSpacing + subtitleMetrics.height();
-    const qreal top = detail.center().y() - textHeight / 2;
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(QuilbyColors::dotColor(state));
-    painter.drawEllipse(QRectF(detail.left(), top + (titleMetrics.height() - dotSize) / 2, dotSize, dotSize));
+    painter.drawEllipse(QRectF(layout.detail.left(), layout.title.center().y() - dotSize / 2, dotSize, dotSize));
 
     painter.setFont(titleFont());
-    painter.setPen(QuilbyColors::primaryText());
-    painter.drawText(QPointF(detail.left() + dotSize + dotSpacing, top + titleMetrics.ascent()), shownTitle());
+    painter.setPen(colours.title);
+    painter.drawText(QPointF(layout.title.left(), layout.title.top() + titleMetrics.ascent()), shownTitle());
     painter.setFont(subtitleFont());
-    painter.setPen(QuilbyColors::secondaryText());
-    painter.drawText(QPointF(detail.left(), top + titleMetrics.height() + lineSpacing + subtitleMetrics.ascent()),
+    painter.setPen(colours.subtitle);
+    painter.drawText(QPointF(layout.subtitle.left(), layout.subtitle.top() + subtitleMetrics.ascent()),
                      shownSubtitle());
 
-    const QSizeF tag = tagSize();
-    const QRectF tagRect(detail.left() + column + detailSpacing, detail.center().y() - tag.height() / 2, tag.width(),
-                         tag.height());
     painter.setPen(Qt::NoPen);
     painter.setBrush(colours.tagBackground);
-    painter.drawRoundedRect(tagRect, tag.height() / 2, tag.height() / 2);
+    const qreal radius = layout.tag.height() / 2;
+    painter.drawRoundedRect(layout.tag, radius, radius);
     painter.setFont(tagFont());
     painter.setPen(colours.tagText);
-    painter.drawText(tagRect, Qt::AlignCenter, displayTag(state).toUpper());
+    painter.drawText(layout.tag, Qt::AlignCenter, displayTag(state).toUpper());
 }
 
 void DynamicIslandView::mousePressEvent(QMouseEvent* event)

@@ -22,11 +22,18 @@ class DynamicIslandView final : public QWidget
 
 public:
     static constexpr qreal mascotSize = 48;
-    static constexpr qreal textColumnWidth = 220;
+    // The text column is at least this wide, and wider where the fonts at hand need more
+    // room for the island's own titles.
+    static constexpr qreal minimumTextColumnWidth = 220;
+    // The island's centre, from the top of its window, collapsed or expanded.
+    static constexpr qreal centreY = 40;
 
-    // Colours of the pill and its tag for one state.
+    // Colours of the pill, its texts and its tag for one state. Every text stands out
+    // from the pill by at least 4.5:1 whatever window lies behind the translucent pill.
     struct Palette
     {
+        QColor title;
+        QColor subtitle;
         QColor tagText;
         QColor tagBackground;
         QColor tint;
@@ -41,11 +48,23 @@ public:
 
     [[nodiscard]] static Palette palette(QuilbyState state);
 
+    // The island's own titles and subtitles, which name nothing from outside: each is
+    // always shown in full.
+    [[nodiscard]] static QStringList ownTexts();
+
     [[nodiscard]] QuilbyView& mascot() const { return *m_mascot; }
+    // The size its window needs, collapsed or expanded: room for the content and, around
+    // the pill, for its shadow. The island's centre is centreY from the top in both.
+    [[nodiscard]] QSize panelSize(bool expanded) const;
     // The padded content, the part that takes clicks: the pill when expanded.
     [[nodiscard]] QRectF contentRect() const;
-    // The text column's width, at most textColumnWidth.
-    [[nodiscard]] qreal textColumnWidthForTexts() const;
+    // The text column's width: the same in every state, so the pill keeps its width and
+    // the mascot its place.
+    [[nodiscard]] qreal textColumnWidth() const;
+    // Where the title, the subtitle and the tag are drawn, expanded and at rest.
+    [[nodiscard]] QRectF titleRect() const;
+    [[nodiscard]] QRectF subtitleRect() const;
+    [[nodiscard]] QRectF tagRect() const;
     // The title and subtitle as drawn: one line each, cut to the text column.
     [[nodiscard]] QString shownTitle() const;
     [[nodiscard]] QString shownSubtitle() const;
@@ -73,12 +92,17 @@ private:
         QRectF content;
         QRectF mascot;
         QRectF detail;
+        QRectF title;
+        QRectF subtitle;
+        QRectF tag;
     };
 
     [[nodiscard]] Layout layoutFor(double expansion, double shake) const;
-    [[nodiscard]] QSizeF detailSize() const;
-    [[nodiscard]] QSizeF tagSize() const;
-    void paintDetail(QPainter& painter, const QRectF& detail) const;
+    [[nodiscard]] QSizeF pillSize() const;
+    [[nodiscard]] qreal detailHeight() const;
+    [[nodiscard]] QSizeF tagSize(QuilbyState state) const;
+    [[nodiscard]] qreal widestTag() const;
+    void paintDetail(QPainter& painter, const Layout& layout) const;
     void placeMascot();
     void relayout();
     void shake();
@@ -94,4 +118,7 @@ private:
     AnimatedValue m_shake;
     SoftShadow m_pillShadow;
     bool m_pressed = false;
+    // Measured once from the fonts: the widths every state shares.
+    mutable qreal m_textColumnWidth = 0;
+    mutable qreal m_widestTag = 0;
 };

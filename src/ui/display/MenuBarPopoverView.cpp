@@ -210,6 +210,9 @@ MenuBarPopoverView::MenuBarPopoverView(FocusSessionStore& store, UpdateChecker& 
 {
     setObjectName(u"quilbyPopover"_s);
     setFixedWidth(popoverWidth);
+    // The popover itself takes the focus when it opens, so no button is pressed by a key
+    // the user did not aim at it; Tab then reaches the buttons, with their focus rings.
+    setFocusPolicy(Qt::StrongFocus);
     build();
 
     // Everything shown follows the store and the checker while the popover is open.
@@ -268,6 +271,13 @@ void MenuBarPopoverView::setTodaysFocus(const TodaysFocus* today)
         connect(m_today, &QObject::destroyed, this, [this] { m_today = nullptr; });
     }
     refresh();
+}
+
+void MenuBarPopoverView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Each time it opens, the keyboard starts on the popover, not on one of its buttons.
+    setFocus(Qt::PopupFocusReason);
 }
 
 void MenuBarPopoverView::build()
@@ -343,6 +353,7 @@ QWidget* MenuBarPopoverView::buildFocusSection()
     auto* allowed = new PopoverCard(white(0.05), white(0.1), 11, apps);
     QHBoxLayout* allowedLayout = row(allowed, 8, 8);
     auto* icon = new IconTile;
+    icon->setObjectName(u"primaryAppIcon"_s);
     m_primaryIcon = icon;
     allowedLayout->addWidget(icon, 0, Qt::AlignVCenter);
     auto* allowedTexts = new QWidget(allowed);

@@ -1,8 +1,8 @@
 #pragma once
 
 // Whether the user asked the desktop for less motion: GNOME's "enable-animations" turned
-// off, or KDE's animation speed set to instant. Read when asked; views read it once when
-// they are made and can be told otherwise.
+// off, or KDE's animation speed set to instant. Read afresh on every call: the animation
+// clock asks it each time an animation starts.
 namespace MotionPreference {
 
 [[nodiscard]] bool desktopPrefersReducedMotion();

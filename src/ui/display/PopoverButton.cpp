@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
@@ -15,12 +16,49 @@ constexpr qreal lineSpacing = 1;
 
 } // namespace
 
+QColor PopoverButton::focusRingColour()
+{
+    return {10, 132, 255};
+}
+
 PopoverButton::PopoverButton(const Look& look, QWidget* parent) : QAbstractButton(parent), m_look(look)
 {
     setFont(look.font);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
+}
+
+void PopoverButton::setText(const QString& text)
+{
+    QAbstractButton::setText(text);
+    setShortcut(QKeySequence());
+    if (!text.isEmpty())
+        setAccessibleName(text);
+}
+
+void PopoverButton::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    m_showsFocusRing = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+}
+
+void PopoverButton::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    m_showsFocusRing = false;
+    update();
+}
+
+void PopoverButton::keyPressEvent(QKeyEvent* event)
+{
+    // A key on a button focused some other way shows where the keyboard is.
+    if (!m_showsFocusRing) {
+        m_showsFocusRing = true;
+        update();
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void PopoverButton::setSubtitle(const QString& subtitle)
@@ -137,9 +175,12 @@ void PopoverButton::paintEvent(QPaintEvent* /*event*/)
         painter.setPen(m_look.subtitleColor);
         painter.drawText(QPointF(x, top + title.height() + lineSpacing + subtitle.ascent()), shownSubtitle);
     }
-    if (hasFocus()) {
-        painter.setPen(QPen(QColor(255, 255, 255, 110), 1, Qt::DotLine));
+    if (showsFocusRing()) {
+        // The accent blue stands out from the white button as from the dark ones.
+        painter.setOpacity(1);
+        painter.setPen(QPen(focusRingColour(), 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(area.adjusted(1.5, 1.5, -1.5, -1.5), m_look.radius, m_look.radius);
+        painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), std::max<qreal>(m_look.radius - 1, 0),
+                                std::max<qreal>(m_look.radius - 1, 0));
     }
 }

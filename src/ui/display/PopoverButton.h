@@ -38,17 +38,25 @@ public:
     explicit PopoverButton(const Look& look, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(PopoverButton)
 
+    // Shows text as it is: an "&" stays an ampersand, never a keyboard mnemonic, and the
+    // accessible name keeps it.
+    void setText(const QString& text);
     void setSubtitle(const QString& subtitle);
     [[nodiscard]] const QString& subtitle() const { return m_subtitle; }
     // A soft glow beneath the button, stronger while the pointer is over it.
     void setGlow(const QColor& resting, const QColor& hovered);
     [[nodiscard]] bool isHovered() const { return m_hovered; }
+    [[nodiscard]] bool showsFocusRing() const { return m_showsFocusRing && hasFocus(); }
+    [[nodiscard]] static QColor focusRingColour();
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -62,4 +70,6 @@ private:
     QColor m_glowResting;
     QColor m_glowHovered;
     bool m_hovered = false;
+    // The focus ring shows only once the keyboard brought the focus here.
+    bool m_showsFocusRing = false;
 };

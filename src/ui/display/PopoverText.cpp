@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+using namespace Qt::StringLiterals;
+
 PopoverText::PopoverText(const QFont& font, const QColor& color, int maxLines, QWidget* parent)
     : QWidget(parent), m_color(color), m_maxLines(maxLines)
 {
@@ -58,6 +60,8 @@ QStringList PopoverText::linesFor(qreal width) const
         text.replace(u'\n', u' ');
         return {metrics.elidedText(text, Qt::ElideRight, width)};
     }
+    // A line break in the text starts a new line, as the recap shows it.
+    text.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n').replace(u'\n', QChar::LineSeparator);
     QStringList lines;
     QTextLayout layout(text, font());
     QTextOption option;
@@ -69,7 +73,7 @@ QStringList PopoverText::linesFor(qreal width) const
         if (m_maxLines > 0 && lines.size() == m_maxLines - 1) {
             // The last line allowed takes the rest of the text, cut to fit.
             QString rest = text.mid(line.textStart());
-            rest.replace(u'\n', u' ');
+            rest.replace(QChar::LineSeparator, u' ');
             lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
             break;
         }

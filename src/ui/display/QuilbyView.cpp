@@ -7,7 +7,6 @@
 #include <QPainter>
 
 #include "AnimationClock.h"
-#include "MotionPreference.h"
 #include "QuilbyBodyShape.h"
 #include "QuilbyColors.h"
 #include "QuilbyTheme.h"
@@ -89,10 +88,12 @@ void paintEyes(QPainter& painter, const QRectF& square, QuilbyView::Eyes eyes, d
 } // namespace
 
 QuilbyView::QuilbyView(AnimationClock& clock, qreal size, QWidget* parent)
-    : QWidget(parent), m_clock(clock), m_size(size), m_reduceMotion(MotionPreference::desktopPrefersReducedMotion()),
-      m_values{&m_breathe,        &m_sway,      &m_speech,        &m_blink,         &m_lookX,
-               &m_lookY,          &m_lookScale, &m_oneShotScaleX, &m_oneShotScaleY, &m_oneShotOffsetX,
-               &m_oneShotOffsetY, &m_faceScale, &m_gazeX,         &m_gazeY,         &m_eyeFade}
+    : QWidget(parent), m_clock(clock), m_size(size),
+      m_reduceMotion(clock.prefersReducedMotion()), m_values{&m_breathe,        &m_sway,           &m_speech,
+                                                             &m_blink,          &m_lookX,          &m_lookY,
+                                                             &m_lookScale,      &m_oneShotScaleX,  &m_oneShotScaleY,
+                                                             &m_oneShotOffsetX, &m_oneShotOffsetY, &m_faceScale,
+                                                             &m_gazeX,          &m_gazeY,          &m_eyeFade}
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
@@ -154,17 +155,18 @@ void QuilbyView::setState(QuilbyState state)
     if (state == m_state)
         return;
     m_state = state;
+    const bool moving = readMotionPreference();
     const Eyes eyes = eyesFor(state);
     if (eyes != m_eyes) {
         m_fadingEyes = m_eyes;
         m_eyes = eyes;
         m_eyeFade.snap(0);
-        if (m_reduceMotion || !isVisible())
-            m_eyeFade.snap(1);
-        else
+        if (moving)
             m_eyeFade.animate(1, Curve::easeInOut(0.2), m_clock.now());
+        else
+            m_eyeFade.snap(1);
     }
-    applyFaceTargets(!m_reduceMotion && isVisible());
+    applyFaceTargets(moving);
     updateAccessibleName();
     update();
     restartAnimations();
@@ -175,7 +177,7 @@ void QuilbyView::setLookingAround(bool lookingAround)
     if (lookingAround == m_isLookingAround)
         return;
     m_isLookingAround = lookingAround;
-    if (lookingAround && m_state == QuilbyState::idle && !m_reduceMotion && isVisible()) {
+    if (lookingAround && m_state == QuilbyState::idle && readMotionPreference()) {
         lookAroundCycle(m_animationToken);
         return;
     }
@@ -183,15 +185,10 @@ void QuilbyView::setLookingAround(bool lookingAround)
     m_clock.wake();
 }
 
-void QuilbyView::setReduceMotion(bool reduceMotion)
+bool QuilbyView::readMotionPreference()
 {
-    if (reduceMotion == m_reduceMotion)
-        return;
-    m_reduceMotion = reduceMotion;
-    applyFaceTargets(false);
-    m_eyeFade.snap(1);
-    update();
-    restartAnimations();
+    m_reduceMotion = m_clock.prefersReducedMotion();
+    return !m_reduceMotion && isVisible();
 }
 
 void QuilbyView::applyFaceTargets(bool animated)
@@ -252,8 +249,9 @@ void QuilbyView::after(double seconds, quint64 token, std::function<void()> step
 void QuilbyView::restartAnimations()
 {
     const quint64 token = ++m_animationToken;
+    const bool moving = readMotionPreference();
     resetMotion();
-    if (m_reduceMotion || !isVisible()) {
+    if (!moving) {
         m_clock.wake();
         return;
     }
@@ -315,6 +313,12 @@ void QuilbyView::scheduleBlink(quint64 token)
     after(4.8, token, [this, token] {
         if (m_state != QuilbyState::idle)
             return;
+        // Each blink is an animation of its own: less motion asked for since the run
+        // began stills the mascot now.
+        if (m_clock.prefersReducedMotion()) {
+            restartAnimations();
+            return;
+        }
         m_blink.animate(1, Curve::easeInOut(0.12), m_clock.now());
         after(0.14, token, [this, token] {
             m_blink.animate(0, Curve::easeInOut(0.12), m_clock.now());

@@ -55,8 +55,8 @@ public:
     // Only honoured while idle.
     void setLookingAround(bool lookingAround);
     [[nodiscard]] bool isLookingAround() const { return m_isLookingAround; }
-    // Starts from the desktop's setting; tests and callers may override it.
-    void setReduceMotion(bool reduceMotion);
+    // Whether the current animation run keeps still: the clock's motion preference, as read
+    // when the run started.
     [[nodiscard]] bool reduceMotion() const { return m_reduceMotion; }
 
     [[nodiscard]] qreal mascotSize() const { return m_size; }
@@ -86,6 +86,8 @@ private:
     using TimePoint = Scheduler::TimePoint;
 
     void restartAnimations();
+    // Reads the clock's motion preference for what starts now; true when it may move.
+    bool readMotionPreference();
     void resetMotion();
     void scheduleBlink(quint64 token);
     void lookAroundCycle(quint64 token);

@@ -128,7 +128,7 @@ private Q_SLOTS:
         island.show();
         QTRY_VERIFY_WITH_TIMEOUT(isMapped(island.panel()), waitMs);
 
-        const QRect frame = DynamicIslandPanelController::frameFor(screen, false);
+        const QRect frame = island.frameFor(screen);
         const QRect drawn = drawnArea();
         QVERIFY2(
             frame.contains(drawn) && drawn.contains(frame.center()),
@@ -145,7 +145,7 @@ private Q_SLOTS:
         // Growing into a pill resizes the surface, still centred below the top.
         m_store->setIslandExpanded(true);
         island.reposition();
-        const QRect expanded = DynamicIslandPanelController::frameFor(screen, true);
+        const QRect expanded = island.frameFor(screen);
         QTRY_VERIFY_WITH_TIMEOUT(drawnArea().width() > frame.width(), waitMs);
         QVERIFY(expanded.contains(drawnArea()));
         m_store->setIslandExpanded(false);
