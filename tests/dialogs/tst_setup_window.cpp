@@ -541,6 +541,8 @@ private Q_SLOTS:
 
         setup.controller.show();
         QCOMPARE(cta.text(), u"Update & Keep Focus Locked"_s);
+        QCOMPARE(cta.accessibleName(), u"Update & Keep Focus Locked"_s);
+        QVERIFY(cta.shortcut().isEmpty());
         QCOMPARE(cta.glyph(), SymbolGlyph::checkmarkShieldFill);
         QVERIFY(!setup.focus().resetButton().isHidden());
         QTest::mouseClick(&setup.focus().resetButton(), Qt::LeftButton);

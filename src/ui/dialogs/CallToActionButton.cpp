@@ -50,6 +50,8 @@ void CallToActionButton::setContent(SymbolGlyph glyph, const QString& text)
 {
     m_glyph = glyph;
     setText(text);
+    // "&" is an ampersand here, not a keyboard mnemonic.
+    setShortcut(QKeySequence());
     setAccessibleName(text);
     updateGeometry();
     update();

@@ -176,11 +176,15 @@ void PopoverButton::paintEvent(QPaintEvent* /*event*/)
         painter.drawText(QPointF(x, top + title.height() + lineSpacing + subtitle.ascent()), shownSubtitle);
     }
     if (showsFocusRing()) {
-        // The accent blue stands out from the white button as from the dark ones.
+        // Accent blue with a white line inside it: one of the two stands out from any
+        // button, the white one, the green one and the dark ones.
         painter.setOpacity(1);
-        painter.setPen(QPen(focusRingColour(), 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), std::max<qreal>(m_look.radius - 1, 0),
-                                std::max<qreal>(m_look.radius - 1, 0));
+        painter.setPen(QPen(focusRingColour(), 2));
+        const qreal outer = std::max<qreal>(m_look.radius - 1, 0);
+        painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), outer, outer);
+        painter.setPen(QPen(QColor(255, 255, 255, 230), 1));
+        const qreal inner = std::max<qreal>(m_look.radius - 2.5, 0);
+        painter.drawRoundedRect(area.adjusted(2.5, 2.5, -2.5, -2.5), inner, inner);
     }
 }
