@@ -21,9 +21,13 @@ StickyNotePanelController::~StickyNotePanelController()
 
 void StickyNotePanelController::setVisible(bool visible)
 {
-    // The note keeps its place in the corner; its window reaches further for the shadow.
-    m_panel->setShown(visible, [](const QRect& available, QSize size) {
+    m_panel->setShown(visible, placement());
+}
+
+FloatingPanel::Placement StickyNotePanelController::placement()
+{
+    return [](const QRect& available, QSize size) {
         return QPoint(available.left() + available.width() - size.width() - (noteGap - StickyNoteView::sideMargin),
                       available.top() + noteGap - StickyNoteView::topMargin);
-    });
+    };
 }

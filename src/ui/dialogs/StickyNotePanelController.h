@@ -2,8 +2,9 @@
 
 #include <QObject>
 
+#include "FloatingPanel.h"
+
 class AnimationClock;
-class FloatingPanel;
 class FocusSessionStore;
 class StickyNoteView;
 class WindowSystemHints;
@@ -24,6 +25,10 @@ public:
                               QObject* parent = nullptr);
     ~StickyNotePanelController() override;
     Q_DISABLE_COPY_MOVE(StickyNotePanelController)
+
+    // Where the note goes on a screen: the note itself noteGap from the top and right edges,
+    // its window reaching further out for the shadow.
+    [[nodiscard]] static FloatingPanel::Placement placement();
 
     // Shown: placed in the corner again (even if the user moved it) and put in front.
     // Hidden: put away.

@@ -193,7 +193,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(isMapped(note.panel()), waitMs);
 
         const QSize size = note.panel().size();
-        const QRect expected(FloatingPanel::inTopRightCorner(StickyNotePanelController::cornerGap)(screen, size), size);
+        const QRect expected(StickyNotePanelController::placement()(screen, size), size);
         const QRect drawn = drawnArea();
         QVERIFY2(
             expected.contains(drawn) && drawn.contains(expected.center()),
