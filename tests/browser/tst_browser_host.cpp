@@ -242,8 +242,11 @@ private Q_SLOTS:
         readAll();
         QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty() && received.last().url == u"https://example.org/last"_s, 10000);
         QVERIFY2(received.size() < 500, qPrintable(QString::number(received.size())));
+#ifndef __SANITIZE_ADDRESS__
+        // AddressSanitizer holds freed memory back for its checks, so the peak says nothing there.
         const qint64 grownKiB = peakKiB() - startKiB;
         QVERIFY2(grownKiB < 8 * 1024, qPrintable(u"grew by %1 KiB"_s.arg(grownKiB)));
+#endif
 
         host->closeWriteChannel();
         QVERIFY(host->waitForFinished(5000));

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QObject>
 #include <QPointer>
@@ -12,7 +13,6 @@
 #include "ShmBuffer.h"
 #include "WindowSystemHints.h"
 
-class QGraphicsProxyWidget;
 class WaylandConnection;
 struct wl_callback;
 struct wl_compositor;
@@ -74,7 +74,8 @@ private:
     QPointer<QWidget> m_widget;
     WindowSystemHints::FloatingWindow m_kind;
     QGraphicsScene m_scene;
-    QGraphicsProxyWidget* m_proxy = nullptr;
+    // The proxy deletes itself when the widget goes, possibly before this host does.
+    QPointer<QGraphicsProxyWidget> m_proxy;
     wl_surface* m_surface = nullptr;
     zwlr_layer_surface_v1* m_layerSurface = nullptr;
     wl_callback* m_frame = nullptr;
