@@ -24,6 +24,7 @@ const QList<Word> optionWords{
     {u"-v"_s, CommandLine::Command::version},
     {u"--version"_s, CommandLine::Command::version},
     {u"--install-browser-bridge"_s, CommandLine::Command::installBrowserBridge},
+    {u"--install-gnome-extension"_s, CommandLine::Command::installGnomeExtension},
 };
 
 std::optional<CommandLine::Command> find(const QList<Word>& words, const QString& name)
@@ -164,6 +165,9 @@ Commands:
 Options:
   --install-browser-bridge   Let Chrome, Chromium, Brave and Firefox tell Quilby
                              their active tab.
+  --install-gnome-extension  Install and turn on Quilby's GNOME Shell extension,
+                             which lets Quilby see and bring forward the apps on
+                             GNOME; it runs after you log out and back in.
   -h, --help                 Show this help.
   -v, --version              Show Quilby's version.
 
@@ -179,6 +183,7 @@ Exit status:
   7  the running Quilby refused the request or did not answer
   8  the browser bridge could not be installed
   9  Quilby could not start (the message says why)
+  10 the GNOME Shell extension could not be installed
 
 Files:
   ~/.config/quilby/quilby.conf                     the remembered settings

@@ -22,6 +22,7 @@ enum class Command {
     milestone,
     history,
     installBrowserBridge,
+    installGnomeExtension,
 };
 
 // Each failure a command can end in has its own exit status; --help lists them.
@@ -36,6 +37,7 @@ enum ExitStatus : int {
     refused = 7,
     bridgeNotInstalled = 8,
     cannotStart = 9,
+    gnomeExtensionNotInstalled = 10,
 };
 
 inline constexpr int defaultHistoryDays = 7;

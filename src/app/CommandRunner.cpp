@@ -1,7 +1,11 @@
 #include "CommandRunner.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+
 #include "BrowserBridgeInstaller.h"
 #include "DesktopBrowserBridgeSetup.h"
+#include "GnomeExtensionSetup.h"
 #include "HistoryDatabase.h"
 #include "HistoryReport.h"
 #include "ProductInfo.h"
@@ -97,6 +101,16 @@ CommandRunner::Output installBrowserBridge()
     return success(instructions);
 }
 
+CommandRunner::Output installGnomeExtension()
+{
+    // The extension serves this very program, wherever it is installed.
+    const GnomeExtensionSetup::Result result =
+        GnomeExtensionSetup::installForUser(QDBusConnection::sessionBus(), QCoreApplication::applicationFilePath());
+    if (!result.installed)
+        return failure(CommandLine::gnomeExtensionNotInstalled, result.message);
+    return success(result.message);
+}
+
 } // namespace
 
 CommandRunner::Output CommandRunner::run(const CommandLine::Invocation& invocation, const Places& places)
@@ -124,6 +138,8 @@ CommandRunner::Output CommandRunner::run(const CommandLine::Invocation& invocati
         return history(invocation, places);
     case Command::installBrowserBridge:
         return installBrowserBridge();
+    case Command::installGnomeExtension:
+        return installGnomeExtension();
     }
     return failure(CommandLine::badCommandLine, u"nothing to run"_s);
 }

@@ -1,7 +1,7 @@
 // quilby: the desktop focus companion. Without a command it starts Quilby (or opens the
 // running one's popover); with one it drives or asks the running Quilby, reads the
 // history or installs the browser bridge. `quilby --help` lists them all.
-// QUILBY_PLATFORM=x11|wlroots|null forces a desktop backend.
+// QUILBY_PLATFORM=x11|wlroots|gnome|null forces a desktop backend.
 
 #include <cstdio>
 

@@ -101,6 +101,8 @@ private Q_SLOTS:
         QTest::newRow("version") << QStringList{u"-v"_s} << invocation(Command::version) << false;
         QTest::newRow("bridge") << QStringList{u"--install-browser-bridge"_s}
                                 << invocation(Command::installBrowserBridge) << false;
+        QTest::newRow("gnome extension") << QStringList{u"--install-gnome-extension"_s}
+                                         << invocation(Command::installGnomeExtension) << false;
         QTest::newRow("status") << QStringList{u"status"_s} << invocation(Command::status) << false;
         QTest::newRow("stop") << QStringList{u"stop"_s} << invocation(Command::stop) << false;
         QTest::newRow("milestone") << QStringList{u"milestone"_s} << invocation(Command::milestone) << false;
@@ -151,11 +153,11 @@ private Q_SLOTS:
     void theHelpListsEveryExitStatus()
     {
         const QString help = CommandLine::helpText();
-        for (const int status :
-             {CommandLine::done, CommandLine::notRunning, CommandLine::badCommandLine, CommandLine::noSuchApp,
-              CommandLine::alreadyLockedIn, CommandLine::notLockedIn, CommandLine::historyUnreadable,
-              CommandLine::refused, CommandLine::bridgeNotInstalled, CommandLine::cannotStart})
-            QVERIFY2(help.contains(u"\n  %1  "_s.arg(status)), qPrintable(QString::number(status)));
+        for (const int status : {CommandLine::done, CommandLine::notRunning, CommandLine::badCommandLine,
+                                 CommandLine::noSuchApp, CommandLine::alreadyLockedIn, CommandLine::notLockedIn,
+                                 CommandLine::historyUnreadable, CommandLine::refused, CommandLine::bridgeNotInstalled,
+                                 CommandLine::cannotStart, CommandLine::gnomeExtensionNotInstalled})
+            QVERIFY2(help.contains(u"\n  %1 "_s.arg(status)), qPrintable(QString::number(status)));
         for (const QString& command : {u"status"_s, u"start"_s, u"stop"_s, u"milestone"_s, u"history"_s})
             QVERIFY(help.contains(u"\n  "_s + command));
     }

@@ -1,5 +1,7 @@
 #include "PlatformChoice.h"
 
+#include "GnomeShellExtension.h"
+
 using namespace Qt::StringLiterals;
 
 namespace PlatformChoice {
@@ -9,7 +11,8 @@ namespace {
 QString cannotSee(const Session& session)
 {
     return u"Quilby cannot see which app is in front on %1, so switching apps is not guarded there. "
-           u"Quilby works on X11 desktops and on wlroots compositors such as sway."_s.arg(desktopName(session));
+           u"Quilby works on X11 desktops, on wlroots compositors such as sway and on GNOME."_s.arg(
+               desktopName(session));
 }
 
 Outcome none(const QString& reason)
@@ -35,6 +38,35 @@ Outcome tryWlroots(const Session& session)
     return none(cannotSee(session));
 }
 
+Outcome tryGnome(const Session& session)
+{
+    const Session::GnomeShell shell = session.gnomeShell ? session.gnomeShell() : Session::GnomeShell{};
+    if (!shell.running)
+        return none(cannotSee(session));
+    if (shell.extensionAnswers)
+        return Outcome{Backend::gnome, {}, {}};
+    const QString install = QString::fromUtf16(GnomeShellExtension::installCommand);
+    if (!shell.extensionInstalled) {
+        return none(u"Quilby cannot see which app is in front on %1 without its GNOME Shell extension, so switching "
+                    u"apps is not guarded. Install it with \"%2\", then log out and back in."_s.arg(
+                        desktopName(session), install));
+    }
+    if (!shell.extensionEnabled) {
+        return none(u"Quilby's GNOME Shell extension is installed but turned off, so switching apps is not guarded. "
+                    u"Turn it on with \"%1\" (or in the Extensions app), then log out and back in."_s.arg(install));
+    }
+    return none(u"Quilby's GNOME Shell extension is installed but not active yet, so switching apps is not guarded. "
+                u"GNOME loads a new extension only at login: log out and back in."_s);
+}
+
+// A Wayland compositor shows its windows to Quilby through the wlroots toplevel list or,
+// in GNOME, through Quilby's Shell extension.
+Outcome tryWayland(const Session& session)
+{
+    const Outcome wlroots = tryWlroots(session);
+    return wlroots.backend == Backend::none ? tryGnome(session) : wlroots;
+}
+
 } // namespace
 
 QString desktopName(const Session& session)
@@ -55,17 +87,19 @@ Outcome choose(const Session& session)
         return tryX11(session);
     if (session.forced == u"wlroots"_s)
         return tryWlroots(session);
+    if (session.forced == u"gnome"_s)
+        return tryGnome(session);
     if (!session.forced.isEmpty()) {
         return Outcome{Backend::none,
                        {},
-                       u"QUILBY_PLATFORM=%1 is not a desktop Quilby knows; use x11, wlroots or null."_s.arg(
+                       u"QUILBY_PLATFORM=%1 is not a desktop Quilby knows; use x11, wlroots, gnome or null."_s.arg(
                            session.forced.left(40))};
     }
     // A Wayland session says so; its X11 display, if any, is Xwayland, which shows only the
     // few programs that run on it.
     const bool wayland =
         session.sessionType == u"wayland"_s || (!session.waylandDisplay.isEmpty() && session.sessionType != u"x11"_s);
-    return wayland ? tryWlroots(session) : tryX11(session);
+    return wayland ? tryWayland(session) : tryX11(session);
 }
 
 Session fromEnvironment()

@@ -1,10 +1,23 @@
 #include "PlatformFactory.h"
 
+#include <QDBusConnection>
+
+#include "GnomeExtensionSetup.h"
+#include "GnomeShellExtension.h"
+#include "GnomeShellPlatform.h"
 #include "NullPlatform.h"
 #include "PlatformChoice.h"
 #include "WaylandConnection.h"
 #include "WlrootsPlatform.h"
 #include "X11Platform.h"
+
+namespace {
+
+// How long the extension may take to answer Quilby's subscription: it answers within
+// milliseconds unless the shell hangs.
+constexpr std::chrono::seconds gnomeSubscription{3};
+
+} // namespace
 
 std::unique_ptr<DesktopBackend> createPlatform(QObject* parent, QString* error)
 {
@@ -25,6 +38,15 @@ std::unique_ptr<DesktopBackend> createPlatform(QObject* parent, QString* error)
         }
         return interfaces;
     };
+    session.gnomeShell = [] {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        PlatformChoice::Session::GnomeShell shell;
+        shell.running = GnomeShellPlatform::shellRuns(bus);
+        shell.extensionAnswers = shell.running && GnomeShellPlatform::extensionAnswers(bus);
+        shell.extensionInstalled = !GnomeShellExtension::installedFolders().isEmpty();
+        shell.extensionEnabled = GnomeExtensionSetup::enabledInSettings();
+        return shell;
+    };
 
     const PlatformChoice::Outcome outcome = PlatformChoice::choose(session);
     if (!outcome.error.isEmpty()) {
@@ -40,6 +62,15 @@ std::unique_ptr<DesktopBackend> createPlatform(QObject* parent, QString* error)
     case PlatformChoice::Backend::wlroots:
         backend = std::make_unique<WlrootsPlatform>(std::move(wayland));
         break;
+    case PlatformChoice::Backend::gnome: {
+        // An extension that will not serve this Quilby is a desktop Quilby cannot see, and says so.
+        auto gnome = std::make_unique<GnomeShellPlatform>(QDBusConnection::sessionBus());
+        if (const std::optional<QString> failure = gnome->start(gnomeSubscription))
+            backend = std::make_unique<NullPlatform>(*failure);
+        else
+            backend = std::move(gnome);
+        break;
+    }
     case PlatformChoice::Backend::none:
         backend = std::make_unique<NullPlatform>(outcome.reason);
         break;

@@ -6,6 +6,7 @@ using namespace Qt::StringLiterals;
 using PlatformChoice::Backend;
 
 Q_DECLARE_METATYPE(PlatformChoice::Backend)
+Q_DECLARE_METATYPE(PlatformChoice::Session::GnomeShell)
 
 namespace {
 
@@ -97,7 +98,7 @@ private Q_SLOTS:
 
         const PlatformChoice::Outcome outcome = PlatformChoice::choose(session);
         QCOMPARE(outcome.backend, backend);
-        const bool isError = !QStringList{u""_s, u"x11"_s, u"wlroots"_s, u"null"_s}.contains(forced);
+        const bool isError = !QStringList{u""_s, u"x11"_s, u"wlroots"_s, u"gnome"_s, u"null"_s}.contains(forced);
         QCOMPARE(outcome.error.isEmpty(), !isError);
         if (isError)
             QVERIFY2(outcome.error.contains(says), qPrintable(outcome.error));
@@ -108,6 +109,74 @@ private Q_SLOTS:
         // Each display is asked at most once, and only the one the choice is about.
         QVERIFY(x11Asked <= 1 && waylandAsked <= 1);
         QVERIFY(x11Asked + waylandAsked <= 1);
+    }
+
+    // In a Wayland session without the wlroots list, GNOME Shell is asked about Quilby's
+    // extension; what is missing is said with what to do about it.
+    void gnomeIsChosenWhereItsExtensionAnswers_data()
+    {
+        QTest::addColumn<QString>("forced");
+        QTest::addColumn<QString>("sessionType");
+        QTest::addColumn<QSet<QString>>("globals");
+        QTest::addColumn<PlatformChoice::Session::GnomeShell>("shell");
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<bool>("shellAsked");
+
+        using Shell = PlatformChoice::Session::GnomeShell;
+        const Shell answering{true, true, true, true};
+        QTest::newRow("extension answers")
+            << u""_s << u"wayland"_s << plainGlobals << answering << Backend::gnome << u""_s << true;
+        QTest::newRow("extension missing")
+            << u""_s << u"wayland"_s << plainGlobals << Shell{true, false, false, false} << Backend::none
+            << u"Install it with \"quilby --install-gnome-extension\", then log out and back in"_s << true;
+        QTest::newRow("installed, turned off")
+            << u""_s << u"wayland"_s << plainGlobals << Shell{true, false, true, false} << Backend::none
+            << u"installed but turned off"_s << true;
+        QTest::newRow("installed, on, not loaded yet")
+            << u""_s << u"wayland"_s << plainGlobals << Shell{true, false, true, true} << Backend::none
+            << u"log out and back in"_s << true;
+        QTest::newRow("another compositor") << u""_s << u"wayland"_s << plainGlobals << Shell{} << Backend::none
+                                            << u"cannot see which app is in front on GNOME (Wayland)"_s << true;
+        QTest::newRow("wlroots first") << u""_s << u"wayland"_s << wlrootsGlobals << answering << Backend::wlroots
+                                       << u""_s << false;
+        QTest::newRow("x11 session") << u""_s << u"x11"_s << plainGlobals << answering << Backend::x11 << u""_s
+                                     << false;
+        QTest::newRow("forced, answering")
+            << u"gnome"_s << u"x11"_s << plainGlobals << answering << Backend::gnome << u""_s << true;
+        QTest::newRow("forced, no shell")
+            << u"gnome"_s << u"wayland"_s << wlrootsGlobals << Shell{} << Backend::none << u"cannot see"_s << true;
+    }
+
+    void gnomeIsChosenWhereItsExtensionAnswers()
+    {
+        QFETCH(QString, forced);
+        QFETCH(QString, sessionType);
+        QFETCH(QSet<QString>, globals);
+        QFETCH(PlatformChoice::Session::GnomeShell, shell);
+        QFETCH(Backend, backend);
+        QFETCH(QString, says);
+        QFETCH(bool, shellAsked);
+
+        PlatformChoice::Session session;
+        session.forced = forced;
+        session.sessionType = sessionType;
+        session.currentDesktop = u"GNOME"_s;
+        session.x11Display = u":0"_s;
+        session.waylandDisplay = u"wayland-0"_s;
+        session.x11Answers = [] { return true; };
+        session.waylandGlobals = [&globals] { return globals; };
+        int asked = 0;
+        session.gnomeShell = [&] {
+            ++asked;
+            return shell;
+        };
+        const PlatformChoice::Outcome outcome = PlatformChoice::choose(session);
+        QCOMPARE(outcome.backend, backend);
+        QVERIFY(outcome.error.isEmpty());
+        QVERIFY2(outcome.reason.contains(says), qPrintable(outcome.reason));
+        QCOMPARE(outcome.reason.isEmpty(), backend != Backend::none);
+        QCOMPARE(asked, shellAsked ? 1 : 0);
     }
 
     void namesTheDesktop_data()

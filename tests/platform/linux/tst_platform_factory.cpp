@@ -60,7 +60,7 @@ private Q_SLOTS:
         const std::unique_ptr<DesktopBackend> platform = createPlatform(nullptr, &error);
         qunsetenv("QUILBY_PLATFORM");
         QVERIFY(!platform);
-        QVERIFY2(error.contains(u"kwin-ish"_s) && error.contains(u"x11, wlroots or null"_s), qPrintable(error));
+        QVERIFY2(error.contains(u"kwin-ish"_s) && error.contains(u"x11, wlroots, gnome or null"_s), qPrintable(error));
     }
 
     void nullPlatformAnswersNothing()

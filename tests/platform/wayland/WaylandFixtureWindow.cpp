@@ -7,9 +7,13 @@
 using namespace Qt::StringLiterals;
 
 WaylandFixtureWindow::WaylandFixtureWindow(const SwaySession& sway, const QString& appID, const QString& title)
+    : WaylandFixtureWindow(sway.waylandSocket(), appID, title)
+{}
+
+WaylandFixtureWindow::WaylandFixtureWindow(const QString& waylandSocket, const QString& appID, const QString& title)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"WAYLAND_DISPLAY"_s, sway.waylandSocket());
+    environment.insert(u"WAYLAND_DISPLAY"_s, waylandSocket);
     environment.insert(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
     environment.remove(u"DISPLAY"_s);
     m_process.setProcessEnvironment(environment);

@@ -1,0 +1,473 @@
+// The body of Quilby's GNOME Shell extension, the same for every shell version: the build
+// places it inside each format's wrapper (legacy/extension.js, modules/extension.js), which
+// hands it the shell's modules. GNOME gives ordinary programs no way to see or steer other
+// windows, so this service does it for Quilby, and for Quilby alone:
+//
+// - Its methods, on the session bus at /app/quilby/ShellExtension, answer only a caller
+//   whose process runs the Quilby executable named in metadata.json ("quilby-executable"):
+//   the bus says which process a caller is, /proc says what it runs.
+// - What it tells Quilby (the window in front, titles, windows coming and going) is sent
+//   to the unique bus names of the Quilby processes that subscribed, never broadcast: other
+//   programs of the session do not learn what the user is looking at. The one broadcast,
+//   Ready, carries nothing but the news that the service (re)started.
+// - Quilby's own windows (found by the caller's process ID, title and size) can be pinned
+//   above everything, on every workspace, at a place; those that must not take the
+//   keyboard give it back when the shell hands it to them.
+
+const QUILBY_OBJECT_PATH = '/app/quilby/ShellExtension';
+const QUILBY_INTERFACE = 'app.quilby.ShellExtension';
+const QUILBY_INTERFACE_XML = `<node>
+  <interface name="app.quilby.ShellExtension">
+    <method name="Subscribe">
+      <arg type="u" direction="out" name="version"/>
+      <arg type="a(tsssub)" direction="out" name="windows"/>
+    </method>
+    <method name="Activate">
+      <arg type="t" direction="in" name="window"/>
+      <arg type="b" direction="out" name="done"/>
+    </method>
+    <method name="Minimize">
+      <arg type="t" direction="in" name="window"/>
+      <arg type="b" direction="out" name="done"/>
+    </method>
+    <method name="Close">
+      <arg type="t" direction="in" name="window"/>
+      <arg type="b" direction="out" name="done"/>
+    </method>
+    <method name="PinOwnWindow">
+      <arg type="u" direction="in" name="key"/>
+      <arg type="s" direction="in" name="title"/>
+      <arg type="(iiii)" direction="in" name="frame"/>
+      <arg type="b" direction="in" name="takesFocus"/>
+    </method>
+    <method name="UnpinOwnWindow">
+      <arg type="u" direction="in" name="key"/>
+    </method>
+    <method name="ActivateOwnWindow">
+      <arg type="u" direction="in" name="key"/>
+      <arg type="s" direction="in" name="title"/>
+      <arg type="(ii)" direction="in" name="size"/>
+    </method>
+    <signal name="Ready"/>
+    <signal name="Stopped"/>
+    <signal name="WindowChanged">
+      <arg type="(tsssub)" name="window"/>
+    </signal>
+    <signal name="WindowRemoved">
+      <arg type="t" name="window"/>
+    </signal>
+    <signal name="FocusChanged">
+      <arg type="t" name="window"/>
+    </signal>
+  </interface>
+</node>`;
+
+// What Subscribe answers, so that Quilby can tell an extension it does not understand.
+const QUILBY_PROTOCOL_VERSION = 1;
+// Titles and names reach Quilby cut to this many characters: a hostile title stays small.
+const QUILBY_TEXT_LIMIT = 1024;
+// How long a request about one of Quilby's windows that has not appeared yet waits for it.
+const QUILBY_PENDING_MS = 5000;
+
+class QuilbyService {
+    // shell: {Gio, GLib, Meta, Shell, Main, global, metadata}
+    constructor(shell) {
+        this._Gio = shell.Gio;
+        this._GLib = shell.GLib;
+        this._Meta = shell.Meta;
+        this._Main = shell.Main;
+        this._global = shell.global;
+        this._tracker = shell.Shell.WindowTracker.get_default();
+        this._executable = String(shell.metadata['quilby-executable'] || '');
+        this._bus = shell.Gio.DBus.session;
+        this._exported = null;
+        this._connections = [];
+        // MetaWindow → {record, signal IDs}
+        this._windows = new Map();
+        // Unique bus names that passed the caller check → their process ID.
+        this._callers = new Map();
+        // Unique names that receive the news, a subset of _callers.
+        this._subscribers = new Set();
+        // "pid:key" → {key, pid, title, frame, takesFocus, window}: the caller names its windows.
+        this._pins = new Map();
+        // {pid, key, title, width, height, until}
+        this._pendingActivations = [];
+        // The last window in front that was not one of Quilby's unfocusable windows.
+        this._lastFocus = null;
+    }
+
+    start() {
+        const display = this._global.display;
+        this._connect(display, 'window-created', (_display, window) => this._track(window));
+        this._connect(display, 'notify::focus-window', () => this._focusChanged());
+        this._connect(this._tracker, 'tracked-windows-changed', () => this._refreshAll());
+        for (const window of display.list_all_windows())
+            this._track(window);
+        this._lastFocus = display.focus_window;
+
+        this._nameWatch = this._bus.signal_subscribe('org.freedesktop.DBus', 'org.freedesktop.DBus',
+            'NameOwnerChanged', '/org/freedesktop/DBus', null, this._Gio.DBusSignalFlags.NONE,
+            (_connection, _sender, _path, _interface, _signal, parameters) => {
+                const [name, , newOwner] = parameters.deepUnpack();
+                if (newOwner === '' && this._callers.has(name))
+                    this._forget(name);
+            });
+
+        this._exported = this._Gio.DBusExportedObject.wrapJSObject(QUILBY_INTERFACE_XML, this);
+        this._exported.export(this._bus, QUILBY_OBJECT_PATH);
+        // Carries nothing: a Quilby that was waiting subscribes again.
+        this._exported.emit_signal('Ready', null);
+    }
+
+    stop() {
+        for (const name of this._subscribers)
+            this._send(name, 'Stopped', null);
+        if (this._exported) {
+            this._exported.unexport();
+            this._exported = null;
+        }
+        if (this._nameWatch !== undefined) {
+            this._bus.signal_unsubscribe(this._nameWatch);
+            this._nameWatch = undefined;
+        }
+        for (const [object, id] of this._connections)
+            object.disconnect(id);
+        this._connections = [];
+        for (const [window, entry] of this._windows) {
+            for (const id of entry.signals)
+                window.disconnect(id);
+        }
+        this._windows.clear();
+        this._callers.clear();
+        this._subscribers.clear();
+        this._pins.clear();
+        this._pendingActivations = [];
+        this._lastFocus = null;
+    }
+
+    // The methods. Each checks its caller first.
+
+    SubscribeAsync(_parameters, invocation) {
+        this._serve(invocation, name => {
+            this._subscribers.add(name);
+            const windows = [...this._windows.values()].map(entry => entry.record);
+            return new this._GLib.Variant('(ua(tsssub))', [QUILBY_PROTOCOL_VERSION, windows]);
+        });
+    }
+
+    ActivateAsync([id], invocation) {
+        this._serve(invocation, () => this._done(this._actOn(id, window => {
+            this._activate(window);
+            return true;
+        })));
+    }
+
+    MinimizeAsync([id], invocation) {
+        this._serve(invocation, () => this._done(this._actOn(id, window => {
+            if (!window.can_minimize())
+                return false;
+            window.minimize();
+            return true;
+        })));
+    }
+
+    CloseAsync([id], invocation) {
+        // Asks the window to close, as its own close button would; nothing is killed.
+        this._serve(invocation, () => this._done(this._actOn(id, window => {
+            if (!window.can_close())
+                return false;
+            window.delete(this._global.get_current_time());
+            return true;
+        })));
+    }
+
+    PinOwnWindowAsync([key, title, frame, takesFocus], invocation) {
+        this._serve(invocation, (_name, pid) => {
+            const pin = this._pins.get(`${pid}:${key}`) ?? {key, pid, window: null};
+            Object.assign(pin, {title: this._text(title), frame, takesFocus});
+            this._pins.set(`${pid}:${key}`, pin);
+            if (!pin.window)
+                pin.window = this._findOwnWindow(pid, pin.title, frame[2], frame[3]);
+            if (pin.window)
+                this._applyPin(pin);
+            return null;
+        });
+    }
+
+    UnpinOwnWindowAsync([key], invocation) {
+        this._serve(invocation, (_name, pid) => {
+            this._pins.delete(`${pid}:${key}`);
+            return null;
+        });
+    }
+
+    ActivateOwnWindowAsync([key, title, size], invocation) {
+        this._serve(invocation, (_name, pid) => {
+            const pin = this._pins.get(`${pid}:${key}`);
+            const window = pin?.window ?? this._findOwnWindow(pid, this._text(title), size[0], size[1], false);
+            if (window && window.get_compositor_private()) {
+                window.activate(this._global.get_current_time());
+            } else {
+                // Not on screen yet: the shell shows it in a moment.
+                const until = this._GLib.get_monotonic_time() / 1000 + QUILBY_PENDING_MS;
+                this._pendingActivations = this._pendingActivations.filter(item => item.pid !== pid || item.key !== key);
+                this._pendingActivations.push({pid, key, title: this._text(title), width: size[0], height: size[1], until});
+            }
+            return null;
+        });
+    }
+
+    // The caller check: the bus names the caller's process, /proc names what it runs. A
+    // name that passed is remembered until it leaves the bus (names are never reused).
+    _serve(invocation, answer) {
+        const name = invocation.get_sender();
+        const reply = pid => {
+            try {
+                invocation.return_value(answer(name, pid));
+            } catch (e) {
+                if (e instanceof this._GLib.Error)
+                    invocation.return_gerror(e);
+                else
+                    invocation.return_dbus_error('app.quilby.ShellExtension.Error.Failed', String(e.message ?? e));
+            }
+        };
+        if (this._callers.has(name)) {
+            reply(this._callers.get(name));
+            return;
+        }
+        this._bus.call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
+            'GetConnectionUnixProcessID', new this._GLib.Variant('(s)', [name]),
+            new this._GLib.VariantType('(u)'), this._Gio.DBusCallFlags.NONE, 2000, null, (bus, result) => {
+                let pid = 0;
+                try {
+                    [pid] = bus.call_finish(result).deepUnpack();
+                } catch (e) {
+                    pid = 0;
+                }
+                if (pid > 0 && this._isQuilby(pid)) {
+                    this._callers.set(name, pid);
+                    reply(pid);
+                } else {
+                    invocation.return_dbus_error('org.freedesktop.DBus.Error.AccessDenied',
+                        'Only Quilby may use this interface');
+                }
+            });
+    }
+
+    _isQuilby(pid) {
+        if (this._executable === '')
+            return false;
+        let executable;
+        try {
+            executable = this._GLib.file_read_link(`/proc/${pid}/exe`);
+        } catch (e) {
+            return false;
+        }
+        // A running Quilby whose file was replaced by an update is still Quilby.
+        if (executable.endsWith(' (deleted)'))
+            executable = executable.slice(0, -' (deleted)'.length);
+        return executable === this._executable;
+    }
+
+    _forget(name) {
+        this._callers.delete(name);
+        this._subscribers.delete(name);
+    }
+
+    _send(name, signal, parameters) {
+        try {
+            this._bus.emit_signal(name, QUILBY_OBJECT_PATH, QUILBY_INTERFACE, signal, parameters);
+        } catch (e) {
+            this._forget(name);
+        }
+    }
+
+    _broadcastToSubscribers(signal, parameters) {
+        for (const name of this._subscribers)
+            this._send(name, signal, parameters);
+    }
+
+    _done(done) {
+        return new this._GLib.Variant('(b)', [done]);
+    }
+
+    _text(text) {
+        return String(text ?? '').slice(0, QUILBY_TEXT_LIMIT);
+    }
+
+    // The windows.
+
+    _isReported(window) {
+        const types = this._Meta.WindowType;
+        const type = window.get_window_type();
+        return !window.is_override_redirect() &&
+            (type === types.NORMAL || type === types.DIALOG || type === types.MODAL_DIALOG || type === types.UTILITY);
+    }
+
+    _record(window) {
+        const app = this._tracker.get_window_app(window);
+        const appID = app && !app.is_window_backed() ? app.get_id() ?? '' : '';
+        return [window.get_id(), this._text(appID), this._text(window.get_wm_class()), this._text(window.get_title()),
+            window.get_pid() > 0 ? window.get_pid() : 0, window.has_focus()];
+    }
+
+    _track(window) {
+        if (this._windows.has(window) || !this._isReported(window))
+            return;
+        const entry = {record: this._record(window), signals: []};
+        this._windows.set(window, entry);
+        const watch = (signal, handler) => entry.signals.push(window.connect(signal, handler));
+        watch('notify::title', () => this._refresh(window));
+        watch('notify::wm-class', () => this._refresh(window));
+        watch('shown', () => this._shown(window));
+        watch('unmanaged', () => this._untrack(window));
+        this._broadcastToSubscribers('WindowChanged', new this._GLib.Variant('((tsssub))', [entry.record]));
+        const pin = this._bindPin(window);
+        if (pin)
+            this._applyPin(pin);
+    }
+
+    _untrack(window) {
+        const entry = this._windows.get(window);
+        if (!entry)
+            return;
+        for (const id of entry.signals)
+            window.disconnect(id);
+        this._windows.delete(window);
+        for (const pin of this._pins.values()) {
+            if (pin.window === window)
+                pin.window = null;
+        }
+        if (this._lastFocus === window)
+            this._lastFocus = null;
+        this._broadcastToSubscribers('WindowRemoved', new this._GLib.Variant('(t)', [entry.record[0]]));
+    }
+
+    _refresh(window) {
+        const entry = this._windows.get(window);
+        if (!entry)
+            return;
+        const record = this._record(window);
+        // The focus flag is news of FocusChanged alone.
+        if (record.every((value, index) => index === 5 || value === entry.record[index]))
+            return;
+        entry.record = record;
+        this._broadcastToSubscribers('WindowChanged', new this._GLib.Variant('((tsssub))', [record]));
+    }
+
+    _refreshAll() {
+        for (const window of this._windows.keys())
+            this._refresh(window);
+    }
+
+    _focusChanged() {
+        const focus = this._global.display.focus_window;
+        const pin = focus ? this._pinOf(focus) ?? this._bindPin(focus) : null;
+        if (pin && !pin.takesFocus) {
+            // One of Quilby's windows that must not take the keyboard: it goes back.
+            if (this._lastFocus && this._lastFocus !== focus)
+                this._lastFocus.focus(this._global.get_current_time());
+            return;
+        }
+        if (focus)
+            this._lastFocus = focus;
+        const id = focus && this._windows.has(focus) ? focus.get_id() : 0;
+        this._broadcastToSubscribers('FocusChanged', new this._GLib.Variant('(t)', [id]));
+    }
+
+    _actOn(id, action) {
+        for (const window of this._windows.keys()) {
+            if (window.get_id() === id)
+                return action(window);
+        }
+        return false;
+    }
+
+    _activate(window) {
+        // Its own workspace comes forward with it; the overview steps aside.
+        const workspace = window.is_on_all_workspaces() ? null : window.get_workspace();
+        const time = this._global.get_current_time();
+        if (workspace && workspace !== this._global.workspace_manager.get_active_workspace())
+            workspace.activate_with_focus(window, time);
+        else
+            window.activate(time);
+        if (this._Main.overview.visible)
+            this._Main.overview.hide();
+    }
+
+    // Quilby's own windows.
+
+    _pinOf(window) {
+        for (const pin of this._pins.values()) {
+            if (pin.window === window)
+                return pin;
+        }
+        return null;
+    }
+
+    // Whether window is the caller's with this title and, when exact, this size. A window
+    // with a frame drawn by the program is larger than the program's idea of it.
+    _matches(window, pid, title, width, height, exact = true) {
+        if (window.get_pid() !== pid || this._text(window.get_title()) !== title)
+            return false;
+        const frame = window.get_frame_rect();
+        return !exact || (frame.width === width && frame.height === height);
+    }
+
+    // The newest window of this process with this title and size that no pin holds; when
+    // not exact and none has that size, the newest with this title.
+    _findOwnWindow(pid, title, width, height, exact = true) {
+        const newest = sized => {
+            let found = null;
+            for (const window of this._windows.keys()) {
+                if (this._matches(window, pid, title, width, height, sized) && !this._pinOf(window) &&
+                    (!found || window.get_stable_sequence() > found.get_stable_sequence()))
+                    found = window;
+            }
+            return found;
+        };
+        return newest(true) ?? (exact ? null : newest(false));
+    }
+
+    // A window that appears may be the one a pin waits for.
+    _bindPin(window) {
+        for (const pin of this._pins.values()) {
+            if (!pin.window && this._matches(window, pin.pid, pin.title, pin.frame[2], pin.frame[3])) {
+                pin.window = window;
+                return pin;
+            }
+        }
+        return null;
+    }
+
+    _shown(window) {
+        const pin = this._pinOf(window) ?? this._bindPin(window);
+        if (pin)
+            this._applyPin(pin);
+        // Quilby may have asked to bring it forward before it was on screen.
+        const now = this._GLib.get_monotonic_time() / 1000;
+        this._pendingActivations = this._pendingActivations.filter(item => item.until > now);
+        const awaited = this._pendingActivations.find(item => pin
+            ? item.pid === pin.pid && item.key === pin.key
+            : this._matches(window, item.pid, item.title, item.width, item.height, false));
+        if (awaited) {
+            this._pendingActivations = this._pendingActivations.filter(item => item !== awaited);
+            window.activate(this._global.get_current_time());
+        }
+    }
+
+    _applyPin(pin) {
+        const window = pin.window;
+        if (!window.is_above())
+            window.make_above();
+        if (!window.is_on_all_workspaces())
+            window.stick();
+        const frame = window.get_frame_rect();
+        if (frame.x !== pin.frame[0] || frame.y !== pin.frame[1])
+            window.move_frame(false, pin.frame[0], pin.frame[1]);
+    }
+
+    _connect(object, signal, handler) {
+        this._connections.push([object, object.connect(signal, handler)]);
+    }
+}
