@@ -1,7 +1,7 @@
 // quilby: the desktop focus companion. Without a command it starts Quilby (or opens the
 // running one's popover); with one it drives or asks the running Quilby, reads the
 // history or installs the browser bridge. `quilby --help` lists them all.
-// QUILBY_PLATFORM=x11|wlroots|gnome|null forces a desktop backend.
+// QUILBY_PLATFORM=x11|wlroots|kwin|gnome|null forces a desktop backend.
 
 #include <cstdio>
 
@@ -168,6 +168,10 @@ int runGui(int argc, char** argv)
     // socket it does not, which halves the island's idle CPU. The user's choice stands.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+    // On Wayland Qt reports every window at the screen's corner, since clients cannot place
+    // them; KWin can, through Quilby's script, which must know where Quilby put its windows.
+    if (!qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_FIXED_POSITIONS"))
+        qputenv("QT_WAYLAND_DISABLE_FIXED_POSITIONS", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Quilby"_s);
     QApplication::setApplicationVersion(ProductInfo::version);

@@ -11,7 +11,7 @@ namespace {
 QString cannotSee(const Session& session)
 {
     return u"Quilby cannot see which app is in front on %1, so switching apps is not guarded there. "
-           u"Quilby works on X11 desktops, on wlroots compositors such as sway and on GNOME."_s.arg(
+           u"Quilby works on X11 desktops, on wlroots compositors such as sway, on KDE Plasma and on GNOME."_s.arg(
                desktopName(session));
 }
 
@@ -59,12 +59,22 @@ Outcome tryGnome(const Session& session)
                 u"GNOME loads a new extension only at login: log out and back in."_s);
 }
 
-// A Wayland compositor shows its windows to Quilby through the wlroots toplevel list or,
-// in GNOME, through Quilby's Shell extension.
+Outcome tryKWin(const Session& session)
+{
+    if (session.kwinAnswers && session.kwinAnswers())
+        return Outcome{Backend::kwin, {}, {}};
+    return none(cannotSee(session));
+}
+
+// A Wayland compositor shows its windows to Quilby through the wlroots toplevel list, for
+// KWin through a script of Quilby's, or in GNOME through Quilby's Shell extension.
 Outcome tryWayland(const Session& session)
 {
     const Outcome wlroots = tryWlroots(session);
-    return wlroots.backend == Backend::none ? tryGnome(session) : wlroots;
+    if (wlroots.backend != Backend::none)
+        return wlroots;
+    const Outcome kwin = tryKWin(session);
+    return kwin.backend == Backend::none ? tryGnome(session) : kwin;
 }
 
 } // namespace
@@ -87,13 +97,16 @@ Outcome choose(const Session& session)
         return tryX11(session);
     if (session.forced == u"wlroots"_s)
         return tryWlroots(session);
+    if (session.forced == u"kwin"_s)
+        return tryKWin(session);
     if (session.forced == u"gnome"_s)
         return tryGnome(session);
     if (!session.forced.isEmpty()) {
-        return Outcome{Backend::none,
-                       {},
-                       u"QUILBY_PLATFORM=%1 is not a desktop Quilby knows; use x11, wlroots, gnome or null."_s.arg(
-                           session.forced.left(40))};
+        return Outcome{
+            Backend::none,
+            {},
+            u"QUILBY_PLATFORM=%1 is not a desktop Quilby knows; use x11, wlroots, kwin, gnome or null."_s.arg(
+                session.forced.left(40))};
     }
     // A Wayland session says so; its X11 display, if any, is Xwayland, which shows only the
     // few programs that run on it.

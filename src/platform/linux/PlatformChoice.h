@@ -6,16 +6,16 @@
 #include <QString>
 
 // Which desktop backend serves this session, decided by what the session offers: the
-// exact Wayland globals of its compositor, GNOME Shell and Quilby's extension on the session
-// bus, whether its X11 display answers, and the QUILBY_PLATFORM override. Nothing here connects anywhere:
+// exact Wayland globals of its compositor, KWin, GNOME Shell and Quilby's extension on the
+// session bus, whether its X11 display answers, and the QUILBY_PLATFORM override. Nothing here connects anywhere:
 // createPlatform() gathers the facts, only those the choice asks for.
 namespace PlatformChoice {
 
-enum class Backend { x11, wlroots, gnome, none };
+enum class Backend { x11, wlroots, kwin, gnome, none };
 
 struct Session
 {
-    // QUILBY_PLATFORM: empty, or "x11", "wlroots", "gnome", "null".
+    // QUILBY_PLATFORM: empty, or "x11", "wlroots", "kwin", "gnome", "null".
     QString forced;
     // XDG_SESSION_TYPE and XDG_CURRENT_DESKTOP, as the session set them.
     QString sessionType;
@@ -27,6 +27,9 @@ struct Session
     // interfaces the compositor offers (none when it cannot be reached).
     std::function<bool()> x11Answers;
     std::function<QSet<QString>()> waylandGlobals;
+    // Whether org.kde.KWin answers on the session bus: asked only in a Wayland session
+    // without the wlroots list.
+    std::function<bool()> kwinAnswers;
     // What GNOME Shell offers: asked only in a Wayland session without the wlroots list.
     struct GnomeShell
     {

@@ -1,12 +1,15 @@
 #include "PlatformFactory.h"
 
 #include <QDBusConnection>
+#include <QFileInfo>
 
 #include "GnomeExtensionSetup.h"
 #include "GnomeShellExtension.h"
 #include "GnomeShellPlatform.h"
+#include "KWinPlatform.h"
 #include "NullPlatform.h"
 #include "PlatformChoice.h"
+#include "RuntimeFolder.h"
 #include "WaylandConnection.h"
 #include "WlrootsPlatform.h"
 #include "X11Platform.h"
@@ -16,6 +19,20 @@ namespace {
 // How long the extension may take to answer Quilby's subscription: it answers within
 // milliseconds unless the shell hangs.
 constexpr std::chrono::seconds gnomeSubscription{3};
+
+// How long KWin may take to load and start Quilby's script: it usually reports within a
+// few hundredths of a second.
+constexpr std::chrono::seconds kwinScriptStart{5};
+
+// Whether the session names its bus. Without a name the D-Bus library would start a bus of
+// its own through the X11 display, which no KWin is on; every Plasma session names its bus.
+bool sessionBusNamed()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
+}
 
 } // namespace
 
@@ -47,6 +64,7 @@ std::unique_ptr<DesktopBackend> createPlatform(QObject* parent, QString* error)
         shell.extensionEnabled = GnomeExtensionSetup::enabledInSettings();
         return shell;
     };
+    session.kwinAnswers = [] { return sessionBusNamed() && KWinPlatform::offeredBy(QDBusConnection::sessionBus()); };
 
     const PlatformChoice::Outcome outcome = PlatformChoice::choose(session);
     if (!outcome.error.isEmpty()) {
@@ -69,6 +87,15 @@ std::unique_ptr<DesktopBackend> createPlatform(QObject* parent, QString* error)
             backend = std::make_unique<NullPlatform>(*failure);
         else
             backend = std::move(gnome);
+        break;
+    }
+    case PlatformChoice::Backend::kwin: {
+        // A KWin that does not run the script is a desktop Quilby cannot see, and says so.
+        auto kwin = std::make_unique<KWinPlatform>(QDBusConnection::sessionBus(), RuntimeFolder::locate().path);
+        if (const std::optional<QString> failure = kwin->start(kwinScriptStart))
+            backend = std::make_unique<NullPlatform>(*failure);
+        else
+            backend = std::move(kwin);
         break;
     }
     case PlatformChoice::Backend::none:

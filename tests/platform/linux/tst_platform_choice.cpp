@@ -28,44 +28,60 @@ private Q_SLOTS:
         QTest::addColumn<bool>("x11Answers");
         QTest::addColumn<QString>("waylandDisplay");
         QTest::addColumn<QSet<QString>>("globals");
+        // Whether org.kde.KWin answers on the session bus.
+        QTest::addColumn<bool>("kwin");
         QTest::addColumn<Backend>("backend");
         // A piece of the reason (for none) or of the error; empty: neither.
         QTest::addColumn<QString>("says");
 
         const QSet<QString> noGlobals;
-        QTest::newRow("x11 session") << u""_s << u"x11"_s << u":0"_s << true << u""_s << noGlobals << Backend::x11
-                                     << u""_s;
+        QTest::newRow("x11 session") << u""_s << u"x11"_s << u":0"_s << true << u""_s << noGlobals << false
+                                     << Backend::x11 << u""_s;
         QTest::newRow("console session with a display")
-            << u""_s << u"tty"_s << u":0"_s << true << u""_s << noGlobals << Backend::x11 << u""_s;
+            << u""_s << u"tty"_s << u":0"_s << true << u""_s << noGlobals << false << Backend::x11 << u""_s;
         QTest::newRow("x11 display that does not answer")
-            << u""_s << u"x11"_s << u":42"_s << false << u""_s << noGlobals << Backend::none << u":42"_s;
+            << u""_s << u"x11"_s << u":42"_s << false << u""_s << noGlobals << false << Backend::none << u":42"_s;
         QTest::newRow("no display at all")
-            << u""_s << u""_s << u""_s << false << u""_s << noGlobals << Backend::none << u"cannot see"_s;
-        QTest::newRow("sway") << u""_s << u"wayland"_s << u":1"_s << true << u"wayland-1"_s << wlrootsGlobals
+            << u""_s << u""_s << u""_s << false << u""_s << noGlobals << false << Backend::none << u"cannot see"_s;
+        QTest::newRow("sway") << u""_s << u"wayland"_s << u":1"_s << true << u"wayland-1"_s << wlrootsGlobals << false
                               << Backend::wlroots << u""_s;
-        QTest::newRow("wayland display without a session type")
-            << u""_s << u""_s << u""_s << false << u"wayland-1"_s << wlrootsGlobals << Backend::wlroots << u""_s;
+        QTest::newRow("wayland display without a session type") << u""_s << u""_s << u""_s << false << u"wayland-1"_s
+                                                                << wlrootsGlobals << false << Backend::wlroots << u""_s;
         QTest::newRow("compositor without a window list: not Xwayland, but none")
-            << u""_s << u"wayland"_s << u":1"_s << true << u"wayland-0"_s << plainGlobals << Backend::none
+            << u""_s << u"wayland"_s << u":1"_s << true << u"wayland-0"_s << plainGlobals << false << Backend::none
             << u"GNOME (Wayland)"_s;
         QTest::newRow("compositor that does not answer") << u""_s << u"wayland"_s << u""_s << false << u"wayland-9"_s
-                                                         << noGlobals << Backend::none << u"cannot see"_s;
+                                                         << noGlobals << false << Backend::none << u"cannot see"_s;
         QTest::newRow("x11 session type wins over a nested compositor")
-            << u""_s << u"x11"_s << u":0"_s << true << u"wayland-1"_s << wlrootsGlobals << Backend::x11 << u""_s;
-        QTest::newRow("forced x11 on wayland")
-            << u"x11"_s << u"wayland"_s << u":1"_s << true << u"wayland-1"_s << wlrootsGlobals << Backend::x11 << u""_s;
-        QTest::newRow("forced wlroots without the global")
-            << u"wlroots"_s << u"wayland"_s << u""_s << false << u"wayland-0"_s << plainGlobals << Backend::none
-            << u"cannot see"_s;
-        QTest::newRow("forced wlroots in an x11 session with a compositor")
-            << u"wlroots"_s << u"x11"_s << u":0"_s << true << u"wayland-1"_s << wlrootsGlobals << Backend::wlroots
+            << u""_s << u"x11"_s << u":0"_s << true << u"wayland-1"_s << wlrootsGlobals << false << Backend::x11
             << u""_s;
-        QTest::newRow("forced null") << u"null"_s << u"x11"_s << u":0"_s << true << u""_s << noGlobals << Backend::none
-                                     << u"QUILBY_PLATFORM=null"_s;
-        QTest::newRow("unknown override") << u"mir"_s << u"x11"_s << u":0"_s << true << u""_s << noGlobals
+        QTest::newRow("forced x11 on wayland") << u"x11"_s << u"wayland"_s << u":1"_s << true << u"wayland-1"_s
+                                               << wlrootsGlobals << false << Backend::x11 << u""_s;
+        QTest::newRow("forced wlroots without the global")
+            << u"wlroots"_s << u"wayland"_s << u""_s << false << u"wayland-0"_s << plainGlobals << false
+            << Backend::none << u"cannot see"_s;
+        QTest::newRow("forced wlroots in an x11 session with a compositor")
+            << u"wlroots"_s << u"x11"_s << u":0"_s << true << u"wayland-1"_s << wlrootsGlobals << false
+            << Backend::wlroots << u""_s;
+        QTest::newRow("KDE Plasma") << u""_s << u"wayland"_s << u":1"_s << true << u"wayland-0"_s << plainGlobals
+                                    << true << Backend::kwin << u""_s;
+        QTest::newRow("wlroots compositor with a KWin on the bus")
+            << u""_s << u"wayland"_s << u""_s << false << u"wayland-1"_s << wlrootsGlobals << true << Backend::wlroots
+            << u""_s;
+        QTest::newRow("compositor that does not answer, KWin on the bus")
+            << u""_s << u"wayland"_s << u""_s << false << u"wayland-9"_s << noGlobals << true << Backend::kwin << u""_s;
+        QTest::newRow("forced kwin without KWin") << u"kwin"_s << u"wayland"_s << u""_s << false << u"wayland-1"_s
+                                                  << wlrootsGlobals << false << Backend::none << u"cannot see"_s;
+        QTest::newRow("forced kwin in an x11 session")
+            << u"kwin"_s << u"x11"_s << u":0"_s << true << u""_s << noGlobals << true << Backend::kwin << u""_s;
+        QTest::newRow("KWin on X11 is the X11 desktop")
+            << u""_s << u"x11"_s << u":0"_s << true << u""_s << noGlobals << true << Backend::x11 << u""_s;
+        QTest::newRow("forced null") << u"null"_s << u"x11"_s << u":0"_s << true << u""_s << noGlobals << false
+                                     << Backend::none << u"QUILBY_PLATFORM=null"_s;
+        QTest::newRow("unknown override") << u"mir"_s << u"x11"_s << u":0"_s << true << u""_s << noGlobals << false
                                           << Backend::none << u"QUILBY_PLATFORM=mir is not"_s;
         QTest::newRow("override in capitals is unknown too")
-            << u"X11"_s << u"x11"_s << u":0"_s << true << u""_s << noGlobals << Backend::none << u"use x11"_s;
+            << u"X11"_s << u"x11"_s << u":0"_s << true << u""_s << noGlobals << false << Backend::none << u"use x11"_s;
     }
 
     void choosesByWhatTheSessionOffers()
@@ -76,6 +92,7 @@ private Q_SLOTS:
         QFETCH(bool, x11Answers);
         QFETCH(QString, waylandDisplay);
         QFETCH(QSet<QString>, globals);
+        QFETCH(bool, kwin);
         QFETCH(Backend, backend);
         QFETCH(QString, says);
 
@@ -95,10 +112,15 @@ private Q_SLOTS:
             ++waylandAsked;
             return globals;
         };
+        int kwinAsked = 0;
+        session.kwinAnswers = [&] {
+            ++kwinAsked;
+            return kwin;
+        };
 
         const PlatformChoice::Outcome outcome = PlatformChoice::choose(session);
         QCOMPARE(outcome.backend, backend);
-        const bool isError = !QStringList{u""_s, u"x11"_s, u"wlroots"_s, u"gnome"_s, u"null"_s}.contains(forced);
+        const bool isError = !QStringList{u""_s, u"x11"_s, u"wlroots"_s, u"kwin"_s, u"gnome"_s, u"null"_s}.contains(forced);
         QCOMPARE(outcome.error.isEmpty(), !isError);
         if (isError)
             QVERIFY2(outcome.error.contains(says), qPrintable(outcome.error));
@@ -106,9 +128,12 @@ private Q_SLOTS:
             QVERIFY2(outcome.reason.contains(says), qPrintable(outcome.reason));
         else
             QVERIFY(outcome.reason.isEmpty());
-        // Each display is asked at most once, and only the one the choice is about.
-        QVERIFY(x11Asked <= 1 && waylandAsked <= 1);
+        // Each display is asked at most once, and only those the choice is about: the session
+        // bus only when the compositor shows no window list.
+        QVERIFY(x11Asked <= 1 && waylandAsked <= 1 && kwinAsked <= 1);
         QVERIFY(x11Asked + waylandAsked <= 1);
+        if (backend == Backend::wlroots || backend == Backend::x11)
+            QCOMPARE(kwinAsked, 0);
     }
 
     // In a Wayland session without the wlroots list, GNOME Shell is asked about Quilby's

@@ -23,6 +23,8 @@ private Q_SLOTS:
         QTest::newRow("no session type") << QByteArray() << QByteArray() << display << true;
         QTest::newRow("forced null") << QByteArray("null") << QByteArray("x11") << display << false;
         QTest::newRow("unknown session type") << QByteArray() << QByteArray("wayland") << display << false;
+        // No KWin on this test's session bus: the Null platform, with the reason.
+        QTest::newRow("forced kwin") << QByteArray("kwin") << QByteArray("wayland") << display << false;
         QTest::newRow("forced x11") << QByteArray("x11") << QByteArray("wayland") << display << true;
         QTest::newRow("no display") << QByteArray() << QByteArray("x11") << QByteArray() << false;
         QTest::newRow("display that does not answer")
@@ -60,7 +62,7 @@ private Q_SLOTS:
         const std::unique_ptr<DesktopBackend> platform = createPlatform(nullptr, &error);
         qunsetenv("QUILBY_PLATFORM");
         QVERIFY(!platform);
-        QVERIFY2(error.contains(u"kwin-ish"_s) && error.contains(u"x11, wlroots, gnome or null"_s), qPrintable(error));
+        QVERIFY2(error.contains(u"kwin-ish"_s) && error.contains(u"x11, wlroots, kwin, gnome or null"_s), qPrintable(error));
     }
 
     void nullPlatformAnswersNothing()
