@@ -1,15 +1,13 @@
 // Quilby and Workrave, a desktop program of the same kind, started together on the same
 // display and left idle: how long each takes to show its first window, and how much memory
-// and CPU each then holds. Run by hand on an X display with a window manager:
+// and CPU each then holds, first with Quilby's popover open as it opens at launch, then
+// with the popover dismissed. Run by hand on an X display with a window manager:
 //
 //   scripts/with-display build/bench/bench_side_by_side [seconds] [--alone]
 //
-// With --alone only Quilby runs, for its own figures without a second program starting
-// on the same cores.
-// Both run with a private home, configuration and runtime folder, on a session bus of
-// their own, so nothing of the user's is read or changed. A program's figures cover its
-// whole process tree (the bus is nobody's). RSS counts shared libraries in full; PSS
-// shares them out among the processes mapping them.
+// Each phase lasts the given seconds (60). With --alone only Quilby runs, for its own
+// figures without a second program starting on the same cores. Both run in a private
+// session (folders and bus of their own); a program's figures cover its whole process tree.
 
 #include <algorithm>
 #include <cstdio>
@@ -18,98 +16,20 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
+
+#include "ProcessFigures.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-// What /proc says about one process.
-struct ProcessFigures
-{
-    double cpuSeconds = 0;
-    double rssMiB = 0;
-    double pssMiB = 0;
-};
-
-QByteArray readProcFile(qint64 pid, const char* name)
-{
-    QFile file(u"/proc/%1/%2"_s.arg(pid).arg(QLatin1StringView(name)));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The value in kB of a "Key:   123 kB" line, in MiB.
-double kibLineMiB(const QByteArray& text, const QByteArray& key)
-{
-    for (const QByteArray& line : text.split('\n')) {
-        if (line.startsWith(QByteArray(key + ':')))
-            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return 0;
-}
-
-// The fields of /proc/<pid>/stat after the command name, which may hold spaces.
-QList<QByteArray> statFields(qint64 pid)
-{
-    const QByteArray stat = readProcFile(pid, "stat");
-    const qsizetype end = stat.lastIndexOf(')');
-    return end < 0 ? QList<QByteArray>() : stat.mid(end + 2).split(' ');
-}
-
-ProcessFigures figuresOf(qint64 pid)
-{
-    ProcessFigures figures;
-    const QList<QByteArray> fields = statFields(pid);
-    // utime and stime are fields 14 and 15 of stat; the list starts at field 3.
-    if (fields.size() > 12)
-        figures.cpuSeconds = (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
-    figures.rssMiB = kibLineMiB(readProcFile(pid, "status"), "VmRSS");
-    figures.pssMiB = kibLineMiB(readProcFile(pid, "smaps_rollup"), "Pss");
-    return figures;
-}
-
-// The process and every process descended from it.
-QList<qint64> processTree(qint64 root)
-{
-    QHash<qint64, QList<qint64>> children;
-    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        const QList<QByteArray> fields = statFields(pid);
-        if (fields.size() > 1)
-            children[fields[1].toLongLong()] << pid;
-    }
-    QList<qint64> tree{root};
-    for (qsizetype i = 0; i < tree.size(); ++i)
-        tree << children.value(tree[i]);
-    return tree;
-}
-
-ProcessFigures treeFigures(qint64 root)
-{
-    ProcessFigures total;
-    for (const qint64 pid : processTree(root)) {
-        const ProcessFigures figures = figuresOf(pid);
-        total.cpuSeconds += figures.cpuSeconds;
-        total.rssMiB += figures.rssMiB;
-        total.pssMiB += figures.pssMiB;
-    }
-    return total;
-}
 
 // Watches the window manager's client list for a program's first window on screen.
 class WindowWatch
@@ -153,11 +73,82 @@ public:
         return shown;
     }
 
+    // Presses Escape in the viewable pop-up windows of this process, as a user dismissing
+    // them would; true when there was one.
+    bool pressEscapeInPopupsOf(qint64 pid)
+    {
+        const std::optional<xcb_keycode_t> escape = keycodeOf(0xff1b);
+        if (!escape)
+            return false;
+        const xcb_window_t root = m_ewmh.screens[m_screen]->root;
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+            xcb_query_tree_reply(m_xcb, xcb_query_tree(m_xcb, root), nullptr), &free);
+        if (!tree)
+            return false;
+        bool pressed = false;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            const xcb_window_t window = children[i];
+            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> attributes(
+                xcb_get_window_attributes_reply(m_xcb, xcb_get_window_attributes(m_xcb, window), nullptr), &free);
+            uint32_t windowPid = 0;
+            if (!attributes || !attributes->override_redirect || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+                !xcb_ewmh_get_wm_pid_reply(&m_ewmh, xcb_ewmh_get_wm_pid(&m_ewmh, window), &windowPid, nullptr) ||
+                windowPid != pid)
+                continue;
+            for (const uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
+                xcb_key_press_event_t key{};
+                key.response_type = type;
+                key.detail = *escape;
+                key.root = root;
+                key.event = window;
+                key.same_screen = 1;
+                xcb_send_event(m_xcb, 0, window,
+                               type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                               reinterpret_cast<const char*>(&key));
+            }
+            pressed = true;
+        }
+        xcb_flush(m_xcb);
+        return pressed;
+    }
+
 private:
+    std::optional<xcb_keycode_t> keycodeOf(xcb_keysym_t keysym)
+    {
+        const xcb_setup_t* setup = xcb_get_setup(m_xcb);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)> mapping(
+            xcb_get_keyboard_mapping_reply(m_xcb, xcb_get_keyboard_mapping(m_xcb, setup->min_keycode, uint8_t(count)),
+                                           nullptr),
+            &free);
+        if (!mapping)
+            return std::nullopt;
+        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+        for (int code = 0; code < count; ++code) {
+            for (int column = 0; column < mapping->keysyms_per_keycode; ++column) {
+                if (keysyms[code * mapping->keysyms_per_keycode + column] == keysym)
+                    return xcb_keycode_t(setup->min_keycode + code);
+            }
+        }
+        return std::nullopt;
+    }
+
     xcb_connection_t* m_xcb;
     int m_screen = 0;
     xcb_ewmh_connection_t m_ewmh{};
     bool m_open = true;
+};
+
+// One program's figures over one phase.
+struct PhaseFigures
+{
+    ProcessFigures start;
+    double rssSum = 0;
+    double rssMax = 0;
+    double pssSum = 0;
+    int samples = 0;
+    double cpuPercent = 0;
 };
 
 struct Contender
@@ -166,12 +157,54 @@ struct Contender
     QString program;
     std::unique_ptr<QProcess> process;
     std::optional<qint64> startupMs;
-    ProcessFigures idleStart;
-    double rssSum = 0;
-    double rssMax = 0;
-    double pssSum = 0;
-    int samples = 0;
+    std::vector<PhaseFigures> phases;
 };
+
+// Samples every program once a second for the given time.
+void measurePhase(std::vector<Contender>& contenders, int seconds)
+{
+    for (Contender& contender : contenders) {
+        contender.phases.emplace_back();
+        contender.phases.back().start = treeFigures(contender.process->processId());
+    }
+    QElapsedTimer idle;
+    idle.start();
+    for (int second = 0; second < seconds; ++second) {
+        std::this_thread::sleep_for(1s);
+        for (Contender& contender : contenders) {
+            PhaseFigures& phase = contender.phases.back();
+            const ProcessFigures now = treeFigures(contender.process->processId());
+            phase.rssSum += now.rssMiB;
+            phase.rssMax = std::max(phase.rssMax, now.rssMiB);
+            phase.pssSum += now.pssMiB;
+            ++phase.samples;
+        }
+    }
+    const double idleSeconds = double(idle.elapsed()) / 1000;
+    for (Contender& contender : contenders) {
+        PhaseFigures& phase = contender.phases.back();
+        const ProcessFigures end = treeFigures(contender.process->processId());
+        phase.cpuPercent = 100 * (end.cpuSeconds - phase.start.cpuSeconds) / idleSeconds;
+    }
+}
+
+void printPhase(const std::vector<Contender>& contenders, std::size_t index, const char* title)
+{
+    std::printf("\n%s\n", title);
+    std::printf("%-9s %12s %14s %12s %12s %10s\n", "", "first window", "RSS mean (max)", "PSS mean", "CPU", "");
+    for (const Contender& contender : contenders) {
+        const PhaseFigures& phase = contender.phases.at(index);
+        const QString startup = contender.startupMs ? u"%1 ms"_s.arg(*contender.startupMs) : u"none"_s;
+        std::printf("%-9s %12s %7.1f (%4.1f) MiB %8.1f MiB %9.2f %% of a core\n", qPrintable(contender.name),
+                    qPrintable(startup), phase.rssSum / phase.samples, phase.rssMax, phase.pssSum / phase.samples,
+                    phase.cpuPercent);
+    }
+    if (contenders.size() > 1) {
+        const double workrave = contenders[1].phases.at(index).cpuPercent;
+        if (workrave > 0)
+            std::printf("CPU ratio Quilby/Workrave: %.2f\n", contenders[0].phases.at(index).cpuPercent / workrave);
+    }
+}
 
 } // namespace
 
@@ -195,27 +228,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "bench_side_by_side: needs an X display with a window manager (scripts/with-display)\n");
         return 1;
     }
-
-    // Private folders and a private session bus, shared by both.
-    QTemporaryDir sandbox;
-    for (const QString& folder : {u"home"_s, u"config"_s, u"data"_s, u"cache"_s, u"run"_s})
-        QDir().mkpath(sandbox.filePath(folder));
-    QFile::setPermissions(sandbox.filePath(u"run"_s),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"HOME"_s, sandbox.filePath(u"home"_s));
-    environment.insert(u"XDG_CONFIG_HOME"_s, sandbox.filePath(u"config"_s));
-    environment.insert(u"XDG_DATA_HOME"_s, sandbox.filePath(u"data"_s));
-    environment.insert(u"XDG_CACHE_HOME"_s, sandbox.filePath(u"cache"_s));
-    environment.insert(u"XDG_RUNTIME_DIR"_s, sandbox.filePath(u"run"_s));
-    QProcess bus;
-    bus.setProcessEnvironment(environment);
-    bus.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address"_s});
-    if (!bus.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "bench_side_by_side: dbus-daemon did not start\n");
+    PrivateSession session;
+    if (!session.start())
         return 1;
-    }
-    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, QString::fromUtf8(bus.readLine().trimmed()));
 
     std::vector<Contender> contenders(alone ? 1 : 2);
     contenders[0].name = u"Quilby"_s;
@@ -228,7 +243,7 @@ int main(int argc, char* argv[])
     sinceStart.start();
     for (Contender& contender : contenders) {
         contender.process = std::make_unique<QProcess>();
-        contender.process->setProcessEnvironment(environment);
+        contender.process->setProcessEnvironment(session.environment());
         contender.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         contender.process->setStandardOutputFile(QProcess::nullDevice());
         contender.process->start(contender.program, {});
@@ -256,42 +271,25 @@ int main(int argc, char* argv[])
 
     // Settle first: the popover opens, fonts and icons load, caches fill.
     std::this_thread::sleep_for(5s);
+    measurePhase(contenders, seconds);
+    // Then as the user leaves Quilby all day: its popover dismissed.
+    const bool dismissed = watch.pressEscapeInPopupsOf(contenders[0].process->processId());
+    std::this_thread::sleep_for(2s);
+    measurePhase(contenders, seconds);
+
+    std::printf("started %s on %s, then idle for %d s with Quilby's popover open and %d s with it %s\n",
+                alone ? "alone" : "together", qgetenv("DISPLAY").constData(), seconds, seconds,
+                dismissed ? "dismissed" : "open still (no pop-up found to dismiss)");
+    printPhase(contenders, 0, "popover open");
+    printPhase(contenders, 1, "popover dismissed");
+    std::printf("\ngoals: Quilby's island within 250 ms; idle RSS <= 40 MiB; idle CPU at most Workrave's with the\n"
+                "       popover dismissed and <= 0.5 %% of a core with it open\n");
+
     for (Contender& contender : contenders)
-        contender.idleStart = treeFigures(contender.process->processId());
-    QElapsedTimer idle;
-    idle.start();
-    for (int second = 0; second < seconds; ++second) {
-        std::this_thread::sleep_for(1s);
-        for (Contender& contender : contenders) {
-            const ProcessFigures now = treeFigures(contender.process->processId());
-            contender.rssSum += now.rssMiB;
-            contender.rssMax = std::max(contender.rssMax, now.rssMiB);
-            contender.pssSum += now.pssMiB;
-            ++contender.samples;
-        }
-    }
-    const double idleSeconds = double(idle.elapsed()) / 1000;
-
-    std::printf("started %s on %s, then idle for %.1f s\n", alone ? "alone" : "together",
-                qgetenv("DISPLAY").constData(), idleSeconds);
-    std::printf("%-9s %12s %14s %12s %12s %10s\n", "", "first window", "RSS mean (max)", "PSS mean", "CPU", "");
-    for (Contender& contender : contenders) {
-        const ProcessFigures end = treeFigures(contender.process->processId());
-        const double cpuPercent = 100 * (end.cpuSeconds - contender.idleStart.cpuSeconds) / idleSeconds;
-        const QString startup = contender.startupMs ? u"%1 ms"_s.arg(*contender.startupMs) : u"none"_s;
-        std::printf("%-9s %12s %7.1f (%4.1f) MiB %8.1f MiB %9.2f %% of a core\n", qPrintable(contender.name),
-                    qPrintable(startup), contender.rssSum / contender.samples, contender.rssMax,
-                    contender.pssSum / contender.samples, cpuPercent);
         contender.process->terminate();
-    }
-    std::printf("goals: Quilby's island within 250 ms; idle RSS <= 50 MiB and at most half of Workrave's;\n"
-                "       idle CPU <= 0.5 %% of a core and below Workrave's\n");
-
     for (Contender& contender : contenders) {
         if (!contender.process->waitForFinished(3000))
             contender.process->kill();
     }
-    bus.terminate();
-    bus.waitForFinished(3000);
     return 0;
 }

@@ -231,6 +231,7 @@ void AppDelegate::showPopover()
     if (m_popover->isVisible())
         return;
     m_permissions->refresh();
+    m_popoverView->bringUpToDate();
     placePopover();
     m_popover->show();
     m_popover->raise();
@@ -368,8 +369,10 @@ void AppDelegate::setupWatchers()
     m_browserTabWatcher =
         std::make_unique<BrowserTabWatcher>(m_store.get(), m_services.platform, *m_tabReader, m_services.scheduler);
     m_browserTabWatcher->start();
-    // A browser's report is read at once rather than at the next poll.
-    connect(m_tabReader.get(), &BridgeTabReader::tabReported, m_browserTabWatcher.get(), &BrowserTabWatcher::poll);
+    // A browser's report is read at once rather than at the next poll, a burst of them once
+    // per poll interval.
+    connect(m_tabReader.get(), &BridgeTabReader::tabReported, m_browserTabWatcher.get(),
+            &BrowserTabWatcher::reportArrived);
 }
 
 void AppDelegate::watchScreens()

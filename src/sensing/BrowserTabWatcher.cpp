@@ -30,6 +30,19 @@ void BrowserTabWatcher::stop()
     m_pollTimer = {};
 }
 
+void BrowserTabWatcher::reportArrived()
+{
+    const Scheduler::TimePoint now = m_scheduler.now();
+    const bool newBurst = !m_lastReport || now - *m_lastReport >= pollInterval;
+    m_lastReport = now;
+    if (!newBurst)
+        return;
+    poll();
+    // The regular rhythm starts over from this read, so a burst costs one read per interval.
+    if (isPolling())
+        start();
+}
+
 void BrowserTabWatcher::poll()
 {
     if (!m_store)

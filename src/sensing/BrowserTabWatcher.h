@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 #include <QObject>
 #include <QPointer>
@@ -36,6 +37,11 @@ public:
     void stop();
     [[nodiscard]] bool isPolling() const { return m_pollTimer.isActive(); }
     void poll();
+    // A browser said its tab changed. The first report after a quiet interval is read at
+    // once; the rest of a burst (a page that retitles itself every few milliseconds) is left
+    // to the regular polls, which read the latest report: a flood costs one read per
+    // interval.
+    void reportArrived();
 
     [[nodiscard]] const QSet<QString>& supportedBrowserBundleIDs() const { return m_supportedBrowserBundleIDs; }
 
@@ -47,4 +53,5 @@ private:
     TaskHandle m_pollTimer;
     const QSet<QString> m_supportedBrowserBundleIDs;
     bool m_readInFlight = false;
+    std::optional<Scheduler::TimePoint> m_lastReport;
 };

@@ -75,6 +75,7 @@ void FakePlatform::openApplication(const QString& location)
 
 AppIcon FakePlatform::applicationIcon(const QString& location)
 {
+    ++iconReads;
     return icons.value(location, AppIcon{AppIcon::Kind::filePath, location + u".png"_s});
 }
 

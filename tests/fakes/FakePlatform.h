@@ -23,6 +23,8 @@ public:
     QList<InstalledAppOption> installed;
     QList<InstalledAppOption> running;
     QHash<QString, AppIcon> icons; // location -> icon
+    // Counted by the fake: how often an icon was looked up.
+    int iconReads = 0;
     QSet<QString> systemComponents;
     std::optional<FrontmostApplication> frontmost;
     std::optional<QString> windowTitle;

@@ -130,6 +130,48 @@ private Q_SLOTS:
         QCOMPARE(f.reader.reads.size(), 2);
     }
 
+    void aReportIsReadAtOnceAndABurstOncePerInterval()
+    {
+        TabFixture f;
+        f.store.startSession();
+        f.watcher->start();
+        const auto reportAndAnswer = [&f](std::chrono::milliseconds after) {
+            f.advance(after);
+            f.watcher->reportArrived();
+            while (f.reader.pendingCount() > 0)
+                f.reader.answer(BrowserTab{u"https://example.org/live"_s, u"Live — 12 new"_s});
+        };
+
+        // A lone report, between two polls: read at once.
+        reportAndAnswer(500ms);
+        QCOMPARE(f.reader.reads.size(), 1);
+        // Another soon after belongs to the same burst: left to the next poll, which comes
+        // one interval after the read, not at the old rhythm's 1.5 s.
+        reportAndAnswer(200ms);
+        QCOMPARE(f.reader.reads.size(), 1);
+        reportAndAnswer(BrowserTabWatcher::pollInterval - 200ms - 1ms);
+        QCOMPARE(f.reader.reads.size(), 1);
+        reportAndAnswer(1ms);
+        QCOMPARE(f.reader.reads.size(), 2);
+
+        // A page retitling itself every millisecond for ten seconds: one read per interval.
+        reportAndAnswer(5s);
+        const qsizetype before = f.reader.reads.size();
+        for (int i = 0; i < 10'000; ++i)
+            reportAndAnswer(1ms);
+        const qsizetype reads = f.reader.reads.size() - before;
+        QVERIFY2(reads <= 10s / BrowserTabWatcher::pollInterval + 1, qPrintable(QString::number(reads)));
+        QVERIFY2(reads >= 10s / BrowserTabWatcher::pollInterval, qPrintable(QString::number(reads)));
+
+        // After a quiet interval the next report is read at once again.
+        f.advance(BrowserTabWatcher::pollInterval);
+        while (f.reader.pendingCount() > 0)
+            f.reader.answer(std::nullopt);
+        const qsizetype quiet = f.reader.reads.size();
+        reportAndAnswer(0ms);
+        QCOMPARE(f.reader.reads.size(), quiet + 1);
+    }
+
     void startTwiceLeavesOneTimer()
     {
         TabFixture f;

@@ -150,6 +150,40 @@ private Q_SLOTS:
         QCOMPARE(p.text(u"clockText"_s), p.store.formattedDuration());
     }
 
+    void aClosedPopoverWaitsAndCatchesUpWhenItOpens()
+    {
+        Popover p;
+        p.store.setTargetDurationMinutes(25);
+        p.store.startSession();
+        const int iconReads = p.fixture.platform.iconReads;
+
+        // Open: the clock follows every second, and the icon is not read again for it.
+        p.fixture.scheduler.advance(std::chrono::seconds(5));
+        QCOMPARE(p.text(u"clockText"_s), p.store.formattedDuration());
+        QCOMPARE(p.fixture.platform.iconReads, iconReads);
+
+        // Closed: a minute of ticks and a new goal leave it as it was.
+        p.popover.hide();
+        const QString clockWhenClosed = p.text(u"clockText"_s);
+        p.store.setGoal(u"Kapitel 3 überarbeiten — 第三章"_s);
+        p.fixture.scheduler.advance(std::chrono::seconds(60));
+        QCOMPARE(p.text(u"clockText"_s), clockWhenClosed);
+        QVERIFY(p.text(u"goalText"_s) != p.store.goal());
+
+        // Opened again: all of it at once.
+        p.popover.show();
+        QCOMPARE(p.text(u"clockText"_s), p.store.formattedDuration());
+        QCOMPARE(p.text(u"goalText"_s), p.store.goal());
+        QCOMPARE(p.fixture.platform.iconReads, iconReads);
+
+        // A new primary application is the one change that reads an icon, once.
+        const QString entry = u"/usr/share/applications/org.gnome.TextEditor.desktop"_s;
+        p.fixture.platform.locations.insert(u"org.gnome.TextEditor"_s, entry);
+        p.store.selectPrimaryApp({u"org.gnome.TextEditor"_s, u"Text Editor"_s, entry});
+        QCOMPARE(p.fixture.platform.iconReads, iconReads + 1);
+        QCOMPARE(p.text(u"primaryAppName"_s), u"Text Editor"_s);
+    }
+
     void progressShowsOnlyInCountdownSessions()
     {
         Popover p;

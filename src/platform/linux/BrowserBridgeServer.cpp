@@ -108,20 +108,22 @@ void BrowserBridgeServer::accept(QLocalSocket* socket, qint64 processID)
 void BrowserBridgeServer::read(Host& host)
 {
     host.decoder.append(host.socket->readAll());
-    bool reported = false;
-    while (const auto item = host.decoder.next()) {
-        const auto* payload = std::get_if<QByteArray>(&*item);
-        if (!payload)
-            continue;
-        const auto parsed = BridgeProtocol::parseTabReport(*payload);
+    QList<QByteArray> payloads;
+    while (auto item = host.decoder.next()) {
+        if (auto* payload = std::get_if<QByteArray>(&*item))
+            payloads.append(std::move(*payload));
+    }
+    // Only the newest report counts, so a burst read at once is parsed from its end: the
+    // first report that parses is the one kept.
+    for (auto it = payloads.crbegin(); it != payloads.crend(); ++it) {
+        const auto parsed = BridgeProtocol::parseTabReport(*it);
         if (const auto* report = std::get_if<BridgeProtocol::TabReport>(&parsed)) {
             host.latest = *report;
             host.reportNumber = ++m_reportCount;
-            reported = true;
+            Q_EMIT tabReported();
+            return;
         }
     }
-    if (reported)
-        Q_EMIT tabReported();
 }
 
 void BrowserBridgeServer::forget(QLocalSocket* socket)

@@ -215,12 +215,12 @@ MenuBarPopoverView::MenuBarPopoverView(FocusSessionStore& store, UpdateChecker& 
     setFocusPolicy(Qt::StrongFocus);
     build();
 
-    // Everything shown follows the store and the checker while the popover is open.
-    const auto follow = [this](auto signal) { connect(&m_store, signal, this, &MenuBarPopoverView::refresh); };
+    // Everything shown follows the store and the checker while the popover is open; a
+    // closed popover only notes that it is behind and catches up when it opens again.
+    const auto follow = [this](auto signal) { connect(&m_store, signal, this, &MenuBarPopoverView::followChange); };
     follow(&FocusSessionStore::sessionActiveChanged);
     follow(&FocusSessionStore::goalChanged);
     follow(&FocusSessionStore::primaryAppNameChanged);
-    follow(&FocusSessionStore::primaryAppBundleIDChanged);
     follow(&FocusSessionStore::targetDurationMinutesChanged);
     follow(&FocusSessionStore::activeAppNameChanged);
     follow(&FocusSessionStore::tempAppNameChanged);
@@ -230,9 +230,20 @@ MenuBarPopoverView::MenuBarPopoverView(FocusSessionStore& store, UpdateChecker& 
     follow(&FocusSessionStore::unstickMessageChanged);
     follow(&FocusSessionStore::isGeneratingUnstickChanged);
     follow(&FocusSessionStore::faceStateChanged);
-    follow(&FocusSessionStore::secondsElapsedChanged);
-    follow(&FocusSessionStore::availableAppsChanged);
-    connect(&m_checker, &UpdateChecker::statusChanged, this, &MenuBarPopoverView::refresh);
+    // The icon is read from the desktop entry, so only when the entry may differ.
+    for (const auto signal : {&FocusSessionStore::primaryAppBundleIDChanged, &FocusSessionStore::availableAppsChanged})
+        connect(&m_store, signal, this, [this] {
+            m_iconStale = true;
+            followChange();
+        });
+    // The one change that comes every second of a session touches the clock alone.
+    connect(&m_store, &FocusSessionStore::secondsElapsedChanged, this, [this] {
+        if (isVisible())
+            refreshClock();
+        else
+            m_stale = true;
+    });
+    connect(&m_checker, &UpdateChecker::statusChanged, this, &MenuBarPopoverView::followChange);
     refresh();
     setFixedHeight(naturalHeight());
 }
@@ -266,15 +277,30 @@ void MenuBarPopoverView::setTodaysFocus(const TodaysFocus* today)
         m_today->disconnect(this);
     m_today = today;
     if (m_today) {
-        connect(m_today, &TodaysFocus::sprintCountChanged, this, &MenuBarPopoverView::refresh);
-        connect(m_today, &TodaysFocus::focusedSecondsChanged, this, &MenuBarPopoverView::refresh);
+        connect(m_today, &TodaysFocus::sprintCountChanged, this, &MenuBarPopoverView::followChange);
+        connect(m_today, &TodaysFocus::focusedSecondsChanged, this, &MenuBarPopoverView::followChange);
         connect(m_today, &QObject::destroyed, this, [this] { m_today = nullptr; });
     }
-    refresh();
+    followChange();
+}
+
+void MenuBarPopoverView::bringUpToDate()
+{
+    if (m_stale)
+        refresh();
+}
+
+void MenuBarPopoverView::followChange()
+{
+    if (isVisible())
+        refresh();
+    else
+        m_stale = true;
 }
 
 void MenuBarPopoverView::showEvent(QShowEvent* event)
 {
+    bringUpToDate();
     QWidget::showEvent(event);
     // Each time it opens, the keyboard starts on the popover, not on one of its buttons.
     setFocus(Qt::PopupFocusReason);
@@ -575,8 +601,17 @@ QWidget* MenuBarPopoverView::buildFooter()
     return footer;
 }
 
+void MenuBarPopoverView::refreshClock()
+{
+    const bool active = m_store.sessionActive();
+    m_clockText->setText(m_store.formattedDuration());
+    m_progress->setVisible(active && m_store.targetDurationMinutes() > 0);
+    static_cast<ProgressBar*>(m_progress)->setProgress(m_store.timerProgress());
+}
+
 void MenuBarPopoverView::refresh()
 {
+    m_stale = false;
     const bool active = m_store.sessionActive();
     const QuilbyState face = m_store.faceState();
     const int target = m_store.targetDurationMinutes();
@@ -589,15 +624,16 @@ void MenuBarPopoverView::refresh()
         m_statusLine->setText(u"Ready to lock in"_s);
     else
         m_statusLine->setText(u"%1m sprint ready"_s.arg(target));
-    m_clockText->setText(m_store.formattedDuration());
-    m_progress->setVisible(active && target > 0);
-    static_cast<ProgressBar*>(m_progress)->setProgress(m_store.timerProgress());
+    refreshClock();
 
     const QString& goal = m_store.goal();
     const bool hasGoal = !goal.trimmed().isEmpty();
     m_goal->setText(hasGoal ? goal : u"Set your focus goal in Setup & Settings"_s);
     m_goal->setColor(hasGoal ? white(0.95) : white(0.45));
-    static_cast<IconTile*>(m_primaryIcon)->setIcon(m_store.appIcon(m_store.primaryAppBundleID()));
+    if (m_iconStale) {
+        static_cast<IconTile*>(m_primaryIcon)->setIcon(m_store.appIcon(m_store.primaryAppBundleID()));
+        m_iconStale = false;
+    }
     m_primaryName->setText(m_store.primaryAppName());
     m_activeName->setText(m_store.activeAppName());
 

@@ -34,6 +34,10 @@ public:
     // any. Without it (or before the first sprint of the day) there is no such line.
     void setTodaysFocus(const TodaysFocus* today);
 
+    // Catches up with what changed while the popover was closed; the shell calls it before
+    // sizing the popover to open it.
+    void bringUpToDate();
+
     [[nodiscard]] QuilbyView& mascot() const { return *m_mascot; }
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -50,7 +54,10 @@ private:
     QWidget* buildControls();
     QWidget* buildUpdateOffer();
     QWidget* buildFooter();
+    // A change of the store or the checker: shown at once while open, noted while closed.
+    void followChange();
     void refresh();
+    void refreshClock();
     [[nodiscard]] int naturalHeight() const;
 
     FocusSessionStore& m_store;
@@ -83,4 +90,6 @@ private:
     PopoverButton* m_updateOffer = nullptr;
     PopoverText* m_backend = nullptr;
     PopoverButton* m_version = nullptr;
+    bool m_stale = false;
+    bool m_iconStale = true;
 };

@@ -93,8 +93,29 @@ void SoftShadow::paint(QPainter& painter, const QPainterPath& shape, qreal radiu
     }
     painter.save();
     // The offset is applied on screen, after the painter's own transform.
-    painter.setWorldTransform(transform * QTransform::fromTranslate(offset.x(), offset.y()));
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(m_topLeft, m_tinted);
+    const QTransform placed = transform * QTransform::fromTranslate(offset.x(), offset.y());
+    if (nearlyUpright(placed)) {
+        // A breathing scale of a percent or two moves a blurred edge by less than a pixel:
+        // copying the image unscaled, centred where the scaled one would be, looks the same
+        // and costs a plain blend instead of a filtered, threaded fill on every frame.
+        const QRectF area(m_topLeft, m_tinted.deviceIndependentSize());
+        const QPointF centre = placed.map(area.center());
+        painter.setWorldTransform(QTransform());
+        const qreal ratio = m_pixelRatio;
+        painter.drawImage(QPointF(std::round((centre.x() - area.width() / 2) * ratio) / ratio,
+                                  std::round((centre.y() - area.height() / 2) * ratio) / ratio),
+                          m_tinted);
+    } else {
+        painter.setWorldTransform(placed);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(m_topLeft, m_tinted);
+    }
     painter.restore();
+}
+
+bool SoftShadow::nearlyUpright(const QTransform& transform)
+{
+    constexpr qreal tolerance = 0.03;
+    return transform.type() <= QTransform::TxScale && std::abs(transform.m11() - 1) <= tolerance &&
+           std::abs(transform.m22() - 1) <= tolerance;
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPainterPath>
+#include <QTransform>
 
 class QPainter;
 
@@ -22,6 +23,10 @@ public:
     // The blurred alpha mask of shape at this pixel ratio, with room for the blur around it;
     // topLeft receives where the image's origin lies in the shape's coordinates.
     [[nodiscard]] static QImage render(const QPainterPath& shape, qreal radius, qreal pixelRatio, QPointF* topLeft);
+
+    // Whether a transform only moves and scales by a few percent at most, so the shadow
+    // may be copied unscaled.
+    [[nodiscard]] static bool nearlyUpright(const QTransform& transform);
 
 private:
     QPainterPath m_shape;

@@ -260,6 +260,24 @@ private Q_SLOTS:
         QCOMPARE(server.connectedHostCount(), 1);
     }
 
+    // A page that retitles itself sends bursts: the newest report that parses is kept,
+    // however the burst arrives, and junk after it changes nothing.
+    void aBurstLeavesItsNewestReport()
+    {
+        BrowserBridgeServer server;
+        QVERIFY(server.listen(socketPath()));
+        const qint64 browser = QCoreApplication::applicationPid();
+        const auto host = startHost(m_runtimeDir->path());
+        QTRY_COMPARE(server.connectedHostCount(), 1);
+        QByteArray burst;
+        for (int i = 0; i < 500; ++i)
+            burst += reportFrame(u"https://news.example/live/%1"_s.arg(i), u"(%1) Live — 速報"_s.arg(i));
+        host->write(burst + BridgeProtocol::frame("{\"url\":3}") + BridgeProtocol::frame("\xff"));
+        QTRY_COMPARE(server.latestReport(browser), tab(u"https://news.example/live/499"_s, u"(499) Live — 速報"_s));
+        host->closeWriteChannel();
+        QTRY_COMPARE(host->state(), QProcess::NotRunning);
+    }
+
     // A read answers the report of the browser whose window is in front, and only that.
     void readsTheTabOfTheBrowserInFront_data()
     {
