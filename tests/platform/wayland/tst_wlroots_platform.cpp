@@ -164,6 +164,44 @@ private Q_SLOTS:
             QVERIFY(app.id != u"app.quilby.Quilby"_s);
     }
 
+    // An application ends with its last window, once; and started again, it is news again.
+    void anApplicationEndsWithItsLastWindow()
+    {
+        QSignalSpy ended(m_platform.get(), &Platform::applicationTerminated);
+        QSignalSpy activated(m_platform.get(), &Platform::applicationActivated);
+        auto writer = std::make_unique<WaylandFixtureWindow>(m_sway, u"org.example.Writer"_s);
+        auto first = std::make_unique<WaylandFixtureWindow>(m_sway, u"DetourWindows"_s, u"One"_s);
+        auto second = std::make_unique<WaylandFixtureWindow>(m_sway, u"DetourWindows"_s, u"Two"_s);
+        auto own = std::make_unique<WaylandFixtureWindow>(m_sway, u"app.quilby.Quilby"_s, u"Quilby"_s);
+        QVERIFY(writer->isReady() && first->isReady() && second->isReady() && own->isReady());
+
+        first.reset();
+        own.reset();
+        // The compositor's news of a later window comes after that of the closed ones.
+        auto marker = std::make_unique<WaylandFixtureWindow>(m_sway, u"org.example.Marker"_s);
+        QVERIFY(marker->isReady());
+        QTRY_COMPARE_WITH_TIMEOUT(frontBundleID(), u"org.example.Marker"_s, waitMs);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended.value(0).value(0).toString()));
+
+        second.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, waitMs);
+        QCOMPARE(ended.first().first().toString(), u"detour"_s);
+
+        // The last window of all closes while in front; the same application comes back.
+        marker.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(frontBundleID(), u"org.example.Writer"_s, waitMs);
+        writer.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 3, waitMs);
+        QStringList names{ended.at(1).first().toString(), ended.at(2).first().toString()};
+        names.sort();
+        QCOMPARE(names, (QStringList{u"org.example.Marker"_s, u"org.example.Writer"_s}));
+        activated.clear();
+        WaylandFixtureWindow again(m_sway, u"org.example.Writer"_s);
+        QVERIFY(again.isReady());
+        QTRY_COMPARE_WITH_TIMEOUT(activated.size(), 1, waitMs);
+        QCOMPARE(bundleIDOf(activated.first()), u"org.example.Writer"_s);
+    }
+
     // Last: sway goes away.
     void aCompositorThatGoesAwayIsReported()
     {

@@ -103,12 +103,13 @@ WlrootsPlatform::WlrootsPlatform(std::unique_ptr<WaylandConnection> connection, 
         zwlr_foreign_toplevel_manager_v1_add_listener(m_manager, &listener, this);
     }
     m_layerSurfaces = std::make_unique<LayerSurfaces>(*m_connection);
-    connect(m_connection.get(), &WaylandConnection::eventsHandled, this, &WlrootsPlatform::announceFront);
+    connect(m_connection.get(), &WaylandConnection::eventsHandled, this, &WlrootsPlatform::announceChanges);
     connect(m_connection.get(), &WaylandConnection::lost, this, [this] {
         // The windows went with the compositor; none is left to act on.
         for (const std::unique_ptr<Toplevel>& toplevel : m_toplevels)
             zwlr_foreign_toplevel_handle_v1_destroy(toplevel->handle);
         m_toplevels.clear();
+        m_running.clear();
         Q_EMIT desktopLost();
     });
     // The windows that are open already, and which of them is in front.
@@ -195,6 +196,30 @@ WlrootsPlatform::Toplevel* WlrootsPlatform::front() const
             front = toplevel.get();
     }
     return front;
+}
+
+void WlrootsPlatform::announceChanges()
+{
+    announceFront();
+    announceTerminations();
+}
+
+void WlrootsPlatform::announceTerminations()
+{
+    // Counted by application rather than by window: an application whose window changes
+    // its app_id has gone as well.
+    QSet<QString> running;
+    for (const std::unique_ptr<Toplevel>& toplevel : m_toplevels) {
+        if (toplevel->described && !toplevel->isQuilby() && !toplevel->application.bundleID.isEmpty())
+            running.insert(toplevel->application.bundleID);
+    }
+    const QSet<QString> gone = m_running - running;
+    m_running = std::move(running);
+    // Started again later, it comes to the front anew.
+    if (gone.contains(m_frontKey))
+        m_frontKey.clear();
+    for (const QString& bundleID : gone)
+        Q_EMIT applicationTerminated(bundleID);
 }
 
 void WlrootsPlatform::announceFront()

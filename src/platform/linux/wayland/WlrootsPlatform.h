@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include <QSet>
+
 #include "DesktopBackend.h"
 #include "DesktopEntryCatalogue.h"
 
@@ -71,7 +73,11 @@ private:
     static void onFinished(void* data, zwlr_foreign_toplevel_manager_v1* manager);
     void onDone(Toplevel& toplevel);
     void onClosed(Toplevel& toplevel);
+    // Tells what the last events changed: the application in front, and the applications
+    // whose last window closed.
+    void announceChanges();
     void announceFront();
+    void announceTerminations();
     // The windows of the application with this identifier, most recently active last.
     [[nodiscard]] std::vector<Toplevel*> applicationWindows(const QString& bundleID) const;
     [[nodiscard]] Toplevel* front() const;
@@ -86,4 +92,6 @@ private:
     // Which application was last reported in front, so that switching between windows of
     // one application, or a moment with nothing in front, reports nothing.
     QString m_frontKey;
+    // The applications that had windows when last announced.
+    QSet<QString> m_running;
 };
