@@ -30,6 +30,7 @@
 #include "StickyNotePanelController.h"
 #include "UpdateChecker.h"
 #include "UpdateFeed.h"
+#include "WindowSystemHints.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -191,6 +192,8 @@ void AppDelegate::setupPopover()
     m_popoverView->setTodaysFocus(m_todaysFocus);
     layout->addWidget(m_popoverView);
     addMenuShortcuts(*m_popover);
+    // Where the desktop draws Quilby's floating windows itself, it draws the popover too.
+    m_services.ownWindows.hostFloatingWindow(*m_popover, WindowSystemHints::FloatingWindow::popover);
 }
 
 QWidget* AppDelegate::popover() const

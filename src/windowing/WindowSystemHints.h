@@ -32,6 +32,9 @@ public:
         panelTakingFocus,
         // A panel that never takes the keyboard.
         panelNeverFocused,
+        // The popover: in front with the keyboard while shown, and put away as soon as the
+        // user turns to anything else.
+        popover,
     };
     // Asks the desktop to show a floating window itself, where it draws such windows
     // apart from the ordinary ones (on wlroots compositors: on a layer above the windows,

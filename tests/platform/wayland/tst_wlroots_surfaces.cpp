@@ -3,6 +3,7 @@
 // keyboard, while the application the user is in keeps the focus.
 
 #include <QApplication>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -15,8 +16,11 @@
 #include "FloatingPanel.h"
 #include "FocusSessionStore.h"
 #include "LayerSurfaces.h"
+#include "PaintedButton.h"
 #include "PlainTextField.h"
 #include "QtScheduler.h"
+#include "SessionRecapPanelController.h"
+#include "SessionRecapView.h"
 #include "StickyNotePanelController.h"
 #include "SwaySession.h"
 #include "VirtualInput.h"
@@ -205,6 +209,92 @@ private Q_SLOTS:
         QCOMPARE(frontBundleID(), u"writer"_s);
         QVERIFY(activated.isEmpty());
         note.setVisible(false);
+    }
+
+    // The recap takes the keyboard, as the approval panel does: Escape puts it away, and
+    // so does its Done button.
+    void theRecapIsCentredAndAnswersKeysAndClicks()
+    {
+        SessionRecapPanelController recap(*m_store, *m_clock, m_platform.get());
+        m_store->setOnRecapVisibilityChanged([&recap](bool visible) { recap.setVisible(visible); });
+        const auto finishASprint = [this] {
+            m_store->setGoal(u"Chapter 3, the part with the storm"_s);
+            m_store->startSession();
+            m_store->endSessionWithRecap(true);
+            QVERIFY(m_store->isRecapVisible());
+        };
+        finishASprint();
+        QTRY_VERIFY_WITH_TIMEOUT(isMapped(recap.panel()), waitMs);
+
+        const QSize size = recap.panel().size();
+        const QRect expected(FloatingPanel::centredBelowTop(SessionRecapPanelController::gapBelowTop)(screen, size),
+                             size);
+        const QRect drawn = drawnArea();
+        QVERIFY2(
+            expected.contains(drawn) && drawn.contains(expected.center()),
+            qPrintable(u"drawn %1,%2 %3x%4"_s.arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())));
+
+        m_input->pressKey(KEY_ESC);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_store->isRecapVisible(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!isMapped(recap.panel()), waitMs);
+
+        finishASprint();
+        QTRY_VERIFY_WITH_TIMEOUT(isMapped(recap.panel()), waitMs);
+        const PaintedButton& done = recap.view().doneButton();
+        m_input->click(recap.panel().pos() + done.mapTo(&recap.panel(), done.rect().center()));
+        m_input->moveTo(QPoint(100, 700));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_store->isRecapVisible(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!isMapped(recap.panel()), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(frontBundleID(), u"writer"_s, waitMs);
+        m_store->setOnRecapVisibilityChanged(nullptr);
+        m_store->resetSession();
+    }
+
+    // The popover has the keyboard while shown, and goes away as soon as the user turns to
+    // anything else: Escape, or a click on another window; a click inside it stays inside.
+    void thePopoverGoesAwayWhenTheUserTurnsElsewhere()
+    {
+        QWidget popover(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+        popover.setFixedSize(300, 200);
+        popover.setAutoFillBackground(true);
+        popover.setPalette(QPalette(Qt::darkMagenta));
+        auto* button = new QPushButton(u"Lock In"_s, &popover);
+        button->setGeometry(50, 80, 200, 40);
+        int pressed = 0;
+        connect(button, &QPushButton::clicked, this, [&pressed] { ++pressed; });
+        QVERIFY(m_platform->hostFloatingWindow(popover, WindowSystemHints::FloatingWindow::popover));
+        const QPoint place(490, 60);
+
+        const auto showPopover = [&] {
+            popover.move(place);
+            popover.show();
+            QTRY_VERIFY_WITH_TIMEOUT(isMapped(popover), waitMs);
+        };
+        showPopover();
+        const QRect drawn = drawnArea();
+        QVERIFY2(
+            drawn == QRect(place, popover.size()),
+            qPrintable(u"drawn %1,%2 %3x%4"_s.arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())));
+
+        m_input->click(place + button->geometry().center());
+        QTRY_COMPARE_WITH_TIMEOUT(pressed, 1, waitMs);
+        QVERIFY(popover.isVisible());
+        m_input->pressKey(KEY_ESC);
+        QTRY_VERIFY_WITH_TIMEOUT(!popover.isVisible(), waitMs);
+
+        showPopover();
+        m_input->click(QPoint(100, 700));
+        QTRY_VERIFY_WITH_TIMEOUT(!popover.isVisible(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!isMapped(popover), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(frontBundleID(), u"writer"_s, waitMs);
+        QCOMPARE(pressed, 1);
+
+        // Shown again right away, it stays until the user turns away again.
+        showPopover();
+        QTest::qWait(200);
+        QVERIFY(popover.isVisible());
+        m_input->pressKey(KEY_ESC);
+        QTRY_VERIFY_WITH_TIMEOUT(!popover.isVisible(), waitMs);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "LayerSurfaceHost.h"
 
+#include <QCoreApplication>
 #include <QGraphicsProxyWidget>
 #include <QGuiApplication>
 #include <QPainter>
@@ -44,10 +45,16 @@ LayerSurfaceHost::LayerSurfaceHost(const Globals& globals, QWidget& widget, Wind
 {
     // The scene holds the widget as Qt's own views would; the widget keeps its size and
     // position, which say where the surface goes.
+    const bool shown = widget.isVisible();
     m_proxy = m_scene.addWidget(&widget);
+    // The scene shows what it takes in; the widget stays shown or hidden as its owner
+    // left it. Mapped from the start, a panel would stand in the corner of the screen,
+    // and one that takes the keyboard would keep it from every application.
+    if (!shown)
+        widget.hide();
     connect(&m_scene, &QGraphicsScene::changed, this, &LayerSurfaceHost::sceneChanged);
     widget.installEventFilter(this);
-    if (widget.isVisible())
+    if (shown)
         map();
 }
 
@@ -103,17 +110,53 @@ void LayerSurfaceHost::map()
                                                            ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY,
                                                            island ? "quilby-island" : "quilby-panel");
     zwlr_layer_surface_v1_add_listener(m_layerSurface, &layerListener, this);
-    // A panel that asks for typing holds the keyboard while it is shown; the others never
-    // take it from the application the user is in.
-    zwlr_layer_surface_v1_set_keyboard_interactivity(
-        m_layerSurface, takesKeyboard() ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
-                                        : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(m_layerSurface, keyboardInteractivity());
     zwlr_layer_surface_v1_set_anchor(m_layerSurface,
                                      ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
     place();
     // The first commit carries no picture: the compositor answers with a configure.
     wl_surface_commit(m_surface);
     m_globals.connection->flush();
+}
+
+quint32 LayerSurfaceHost::keyboardInteractivity() const
+{
+    switch (m_kind) {
+    case WindowSystemHints::FloatingWindow::panelTakingFocus:
+        // A panel that asks for typing holds the keyboard while it is shown.
+        return ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE;
+    case WindowSystemHints::FloatingWindow::popover:
+        // The popover has the keyboard until the user clicks elsewhere, which is how it
+        // learns to close; a compositor too old for that lets it hold the keyboard until
+        // it closes.
+        return m_globals.layerShellVersion >= ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND_SINCE_VERSION
+                   ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND
+                   : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE;
+    case WindowSystemHints::FloatingWindow::island:
+    case WindowSystemHints::FloatingWindow::panelNeverFocused:
+        break;
+    }
+    // Never taken from the application the user is in.
+    return ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
+}
+
+void LayerSurfaceHost::keyboardEntered()
+{
+    // The scene is as active as a window of ours that has the keyboard focus, and as in
+    // such a window the keys go to the widget that had the focus, else to the first that
+    // takes it by tabbing.
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&m_scene, &activate);
+    if (m_widget)
+        m_proxy->setFocus(m_widget->focusWidget() ? Qt::ActiveWindowFocusReason : Qt::TabFocusReason);
+}
+
+void LayerSurfaceHost::keyboardLeft(bool stillShown)
+{
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&m_scene, &deactivate);
+    if (stillShown && m_kind == WindowSystemHints::FloatingWindow::popover && m_widget)
+        m_widget->hide();
 }
 
 void LayerSurfaceHost::unmap()

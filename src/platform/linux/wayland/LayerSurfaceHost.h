@@ -38,6 +38,7 @@ public:
         wl_compositor* compositor = nullptr;
         wl_shm* shm = nullptr;
         zwlr_layer_shell_v1* layerShell = nullptr;
+        quint32 layerShellVersion = 0;
     };
 
     LayerSurfaceHost(const Globals& globals, QWidget& widget, WindowSystemHints::FloatingWindow kind,
@@ -49,7 +50,6 @@ public:
     [[nodiscard]] wl_surface* surface() const { return m_surface; }
     // Mapped: the compositor configured the surface and has its first picture.
     [[nodiscard]] bool isMapped() const { return m_mapped; }
-    [[nodiscard]] bool takesKeyboard() const { return m_kind == WindowSystemHints::FloatingWindow::panelTakingFocus; }
     [[nodiscard]] QGraphicsScene& scene() { return m_scene; }
     // Where a point of the surface lies in the scene and on the screen.
     [[nodiscard]] QPointF scenePosition(QPointF surfacePoint) const;
@@ -59,6 +59,9 @@ public:
     void configured(quint32 serial);
     void closedByCompositor();
     void frameDone();
+    void keyboardEntered();
+    // stillShown: the surface was left for something else, not put away by us.
+    void keyboardLeft(bool stillShown);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,6 +69,7 @@ protected:
 private:
     void map();
     void unmap();
+    [[nodiscard]] quint32 keyboardInteractivity() const;
     void place();
     void sceneChanged(const QList<QRectF>& region);
     void draw();

@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr quint32 seatVersion = 5;
-constexpr quint32 layerShellVersion = 3;
+constexpr quint32 layerShellVersion = 4;
 
 LayerSurfaces* self(void* data)
 {
@@ -129,8 +129,8 @@ LayerSurfaces::LayerSurfaces(WaylandConnection& connection, QObject* parent) : Q
     m_globals.connection = &connection;
     m_globals.compositor = static_cast<wl_compositor*>(connection.bind(&wl_compositor_interface, 1, 4));
     m_globals.shm = static_cast<wl_shm*>(connection.bind(&wl_shm_interface, 1, 1));
-    m_globals.layerShell =
-        static_cast<zwlr_layer_shell_v1*>(connection.bind(&zwlr_layer_shell_v1_interface, 1, layerShellVersion));
+    m_globals.layerShell = static_cast<zwlr_layer_shell_v1*>(
+        connection.bind(&zwlr_layer_shell_v1_interface, 1, layerShellVersion, &m_globals.layerShellVersion));
     m_seat = static_cast<wl_seat*>(connection.bind(&wl_seat_interface, 5, seatVersion));
     if (m_seat)
         wl_seat_add_listener(m_seat, &seatListener, this);
@@ -324,21 +324,19 @@ void LayerSurfaces::keyboardKeymap(int fd, quint32 size)
 void LayerSurfaces::keyboardEnter(wl_surface* surface)
 {
     m_keyboardHost = hostOf(surface);
-    if (!m_keyboardHost)
-        return;
-    // The scene is as active as a window of ours that has the keyboard focus.
-    QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(&m_keyboardHost->scene(), &activate);
+    if (m_keyboardHost)
+        m_keyboardHost->keyboardEntered();
 }
 
-void LayerSurfaces::keyboardLeave(wl_surface*)
+void LayerSurfaces::keyboardLeave(wl_surface* surface)
 {
     m_repeat.stop();
     if (!m_keyboardHost)
         return;
-    QEvent deactivate(QEvent::WindowDeactivate);
-    QCoreApplication::sendEvent(&m_keyboardHost->scene(), &deactivate);
-    m_keyboardHost = nullptr;
+    // A surface of ours that we put away ourselves arrives here as null: only a surface
+    // still shown was left for something else.
+    const bool stillShown = surface && m_keyboardHost->surface() == surface;
+    std::exchange(m_keyboardHost, nullptr)->keyboardLeft(stillShown);
 }
 
 void LayerSurfaces::keyboardKey(quint32 key, bool pressed)
