@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include "AppWatcher.h"
@@ -62,13 +63,25 @@ void activationToStore(benchmark::State& state)
     for (auto _ : state) {
         arrived = false;
         const auto start = std::chrono::steady_clock::now();
-        hand.activateRunningApplication(ids[next++ % 2]);
-        while (!arrived)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const QString& id = ids[next++ % 2];
+        if (!hand.activateRunningApplication(id)) {
+            state.SkipWithError("the hand sees no window to bring forward");
+            break;
+        }
+        QDeadlineTimer deadline(5s);
+        while (!arrived && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        if (!arrived) {
+            state.SkipWithError(qPrintable(
+                u"%1 was not seen in front within 5 s; the store has %2"_s.arg(id, store.activeAppBundleID())));
+            break;
+        }
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(elapsed.count());
         samples.push_back(elapsed.count() * 1000.0);
     }
+    if (samples.empty())
+        return;
     std::sort(samples.begin(), samples.end());
     state.counters["median_ms"] = samples[samples.size() / 2];
     state.counters["p95_ms"] = samples[samples.size() * 95 / 100];

@@ -80,10 +80,17 @@ private Q_SLOTS:
                              entry("Detour Browser", "StartupWMClass=DetourWindows\n"));
         m_sandbox.writeEntry(m_sandbox.userApplications(), u"notes.desktop"_s, entry("Nötizen 日本語"));
 
+        // A window that was there before Quilby: the script's first word tells of it.
+        const WaylandFixtureWindow before(m_kwin.waylandSocket(), u"DetourWindows"_s, u"Before Quilby"_s);
+        QVERIFY(before.isReady());
+
         QVERIFY(KWinPlatform::offeredBy(QDBusConnection::sessionBus()));
         m_platform = std::make_unique<KWinPlatform>(QDBusConnection::sessionBus(), scriptFolder());
         const std::optional<QString> failure = m_platform->start(10s);
         QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+        QCOMPARE(frontBundleID(), u"detour"_s);
+        QCOMPARE(m_platform->focusedWindowTitle().value_or(QString()), u"Before Quilby"_s);
+        QCOMPARE(m_platform->runningApplications().size(), 1);
         QCOMPARE(m_platform->name(), u"kwin"_s);
         QCOMPARE(m_platform->plasmaGeneration(), 5);
         QVERIFY(m_platform->canReadWindowTitles());

@@ -15,8 +15,9 @@ const QString KWinScriptService::kwinService = u"org.kde.KWin"_s;
 
 namespace {
 
-// How deep and how long the values the script sends may be; anything beyond is dropped.
-constexpr int maxDepth = 4;
+// How deep and how long the values the script sends may be; anything beyond is dropped. A
+// window in a snapshot sits six levels down (map, variant, list, variant, map, variant).
+constexpr int maxDepth = 8;
 constexpr qsizetype maxItems = 2 * KWinWindow::maxWindows;
 
 const char* const introspection = R"(  <interface name="app.quilby.KWinScript">
