@@ -17,7 +17,7 @@ const QString connectionName = u"quilby-test-kwin-session"_s;
 
 } // namespace
 
-KWinSession::KWinSession()
+KWinSession::KWinSession(Start what)
 {
     if (!m_dir.isValid()) {
         m_failure = u"no temporary folder"_s;
@@ -28,6 +28,10 @@ KWinSession::KWinSession()
     QFile::setPermissions(m_runtimeDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QDir().mkpath(m_dir.path() + u"/config"_s);
 
+    if (what == Start::busOnly) {
+        startBus();
+        return;
+    }
     const QString installed = QStandardPaths::findExecutable(u"kwin_wayland"_s);
     if (installed.isEmpty()) {
         m_failure = u"kwin_wayland is not installed (scripts/bootstrap installs it)"_s;

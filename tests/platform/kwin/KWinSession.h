@@ -16,13 +16,16 @@ public:
     static constexpr int width = 1280;
     static constexpr int height = 800;
 
+    enum class Start { busAndKWin, busOnly };
+
     // Starts the bus and KWin and waits (bounded) until KWin's socket is there and it owns
-    // its name on the bus.
-    KWinSession();
+    // its name on the bus; or the bus alone, for a stand-in of KWin.
+    explicit KWinSession(Start what = Start::busAndKWin);
     ~KWinSession();
     Q_DISABLE_COPY_MOVE(KWinSession)
 
     [[nodiscard]] bool isRunning() const { return !m_waylandSocket.isEmpty(); }
+    [[nodiscard]] bool hasBus() const { return !m_busAddress.isEmpty() && bus().isConnected(); }
     // Why it did not start, with KWin's own last words.
     [[nodiscard]] QString failure() const { return m_failure; }
     // The absolute path of its Wayland socket, for WAYLAND_DISPLAY.
