@@ -1,5 +1,9 @@
 #include "KWinSession.h"
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
 #include <QDeadlineTimer>
@@ -13,6 +17,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int startMs = 15000;
+
+// KWin and its bus end with the test program, even one that crashes or is killed for
+// taking too long: nothing of theirs is left running on the machine.
+void endWithParent(QProcess& process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
 const QString connectionName = u"quilby-test-kwin-session"_s;
 
 } // namespace
@@ -66,6 +78,7 @@ bool KWinSession::startBus()
 {
     const QString address = u"unix:path="_s + m_dir.path() + u"/bus"_s;
     m_bus.setProcessChannelMode(QProcess::SeparateChannels);
+    endWithParent(m_bus);
     m_bus.start(u"dbus-daemon"_s,
                 {u"--session"_s, u"--nofork"_s, u"--nopidfile"_s, u"--address="_s + address, u"--print-address=1"_s});
     if (!m_bus.waitForStarted(startMs)) {
@@ -117,6 +130,7 @@ bool KWinSession::start()
     environment.insert(u"KWIN_COMPOSE"_s, u"Q"_s);
     m_kwin.setProcessEnvironment(environment);
     m_kwin.setProcessChannelMode(QProcess::MergedChannels);
+    endWithParent(m_kwin);
     // KWin's own words, kept where a developer asks for them (its scripts' errors among them).
     if (const QString log = qEnvironmentVariable("QUILBY_TEST_KWIN_LOG"); !log.isEmpty())
         m_kwin.setStandardOutputFile(log, QIODevice::Append);
