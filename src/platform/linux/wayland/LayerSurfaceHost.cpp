@@ -1,5 +1,7 @@
 #include "LayerSurfaceHost.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QGraphicsProxyWidget>
 #include <QGuiApplication>
@@ -248,12 +250,28 @@ void LayerSurfaceHost::draw()
         if (!buffer) {
             buffer = std::make_unique<ShmBuffer>(m_globals.shm, size);
             buffer->stale = QRegion(QRect(QPoint(), size));
+            // A change that found both pictures with the compositor is drawn as soon as
+            // one comes back, even if nothing changes after it; not from inside the
+            // release, which may be of a picture that drawing replaces.
+            buffer->setOnRelease([this] {
+                if (!std::exchange(m_waitingForBuffer, false))
+                    return;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (!m_frame)
+                            draw();
+                    },
+                    Qt::QueuedConnection);
+            });
         }
         if (!target && buffer->isValid() && !buffer->isBusy())
             target = buffer.get();
     }
-    if (!target)
-        return; // both pictures are with the compositor: the next release or frame draws
+    if (!target) {
+        m_waitingForBuffer = true;
+        return;
+    }
     const QRegion damage = m_dirty & QRect(QPoint(), size);
     for (std::unique_ptr<ShmBuffer>& buffer : m_buffers)
         buffer->stale += damage;

@@ -88,4 +88,6 @@ private:
     std::array<std::unique_ptr<ShmBuffer>, 2> m_buffers;
     // What changed since the last picture was sent.
     QRegion m_dirty;
+    // Both pictures were with the compositor when there was something to draw.
+    bool m_waitingForBuffer = false;
 };

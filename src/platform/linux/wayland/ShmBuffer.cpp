@@ -32,8 +32,12 @@ ShmBuffer::ShmBuffer(wl_shm* shm, QSize size)
     m_image =
         QImage(static_cast<uchar*>(m_memory), size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied);
     m_image.fill(Qt::transparent);
-    static const wl_buffer_listener listener{
-        [](void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->m_busy = false; }};
+    static const wl_buffer_listener listener{[](void* data, wl_buffer*) {
+        auto* self = static_cast<ShmBuffer*>(data);
+        self->m_busy = false;
+        if (self->m_onRelease)
+            self->m_onRelease();
+    }};
     wl_buffer_add_listener(m_buffer, &listener, this);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QImage>
 #include <QRegion>
 #include <QSize>
@@ -23,6 +25,8 @@ public:
     [[nodiscard]] QSize size() const { return m_image.size(); }
     [[nodiscard]] bool isBusy() const { return m_busy; }
     void setBusy() { m_busy = true; }
+    // Called when the compositor gives the picture back.
+    void setOnRelease(std::function<void()> onRelease) { m_onRelease = std::move(onRelease); }
     // What changed on screen since this picture was last drawn.
     QRegion stale;
 
@@ -32,4 +36,5 @@ private:
     qsizetype m_bytes = 0;
     QImage m_image;
     bool m_busy = false;
+    std::function<void()> m_onRelease;
 };
