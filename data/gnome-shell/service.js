@@ -38,7 +38,7 @@ const QUILBY_INTERFACE_XML = `<node>
       <arg type="u" direction="in" name="key"/>
       <arg type="s" direction="in" name="title"/>
       <arg type="(iiii)" direction="in" name="frame"/>
-      <arg type="b" direction="in" name="takesFocus"/>
+      <arg type="u" direction="in" name="focus"/>
     </method>
     <method name="UnpinOwnWindow">
       <arg type="u" direction="in" name="key"/>
@@ -68,6 +68,12 @@ const QUILBY_PROTOCOL_VERSION = 1;
 const QUILBY_TEXT_LIMIT = 1024;
 // How long a request about one of Quilby's windows that has not appeared yet waits for it.
 const QUILBY_PENDING_MS = 5000;
+// Whether one of Quilby's pinned windows takes the keyboard: never (the island), not as it
+// appears but when the user turns to it (the sticky note), or as the shell decides.
+const QUILBY_FOCUS_NEVER = 0;
+const QUILBY_FOCUS_ON_REQUEST = 1;
+// How long after it appears the shell's focus counts as its doing, not the user's.
+const QUILBY_APPEARING_MS = 1000;
 
 class QuilbyService {
     // shell: {Gio, GLib, Meta, Shell, Main, global, metadata}
@@ -88,7 +94,8 @@ class QuilbyService {
         this._callers = new Map();
         // Unique names that receive the news, a subset of _callers.
         this._subscribers = new Set();
-        // "pid:key" → {key, pid, title, frame, takesFocus, window}: the caller names its windows.
+        // "pid:key" → {key, pid, title, frame, focus, window, shownUntil}: the caller names its
+        // windows.
         this._pins = new Map();
         // {pid, key, title, width, height, until}
         this._pendingActivations = [];
@@ -181,10 +188,10 @@ class QuilbyService {
         })));
     }
 
-    PinOwnWindowAsync([key, title, frame, takesFocus], invocation) {
+    PinOwnWindowAsync([key, title, frame, focus], invocation) {
         this._serve(invocation, (_name, pid) => {
             const pin = this._pins.get(`${pid}:${key}`) ?? {key, pid, window: null};
-            Object.assign(pin, {title: this._text(title), frame, takesFocus});
+            Object.assign(pin, {title: this._text(title), frame, focus});
             this._pins.set(`${pid}:${key}`, pin);
             if (!pin.window)
                 pin.window = this._findOwnWindow(pid, pin.title, frame[2], frame[3]);
@@ -324,7 +331,7 @@ class QuilbyService {
         this._broadcastToSubscribers('WindowChanged', new this._GLib.Variant('((tsssub))', [entry.record]));
         const pin = this._bindPin(window);
         if (pin)
-            this._applyPin(pin);
+            this._appeared(pin);
     }
 
     _untrack(window) {
@@ -362,9 +369,18 @@ class QuilbyService {
 
     _focusChanged() {
         const focus = this._global.display.focus_window;
-        const pin = focus ? this._pinOf(focus) ?? this._bindPin(focus) : null;
-        if (pin && !pin.takesFocus) {
-            // One of Quilby's windows that must not take the keyboard: it goes back.
+        let pin = focus ? this._pinOf(focus) : null;
+        if (focus && !pin) {
+            pin = this._bindPin(focus);
+            if (pin)
+                this._appeared(pin);
+        }
+        const now = this._GLib.get_monotonic_time() / 1000;
+        if (pin && (pin.focus === QUILBY_FOCUS_NEVER ||
+                    (pin.focus === QUILBY_FOCUS_ON_REQUEST && now < (pin.shownUntil ?? 0)))) {
+            // One of Quilby's windows that must not take the keyboard (or not as it
+            // appears, only when the user turns to it): the keyboard goes back.
+            pin.shownUntil = 0;
             if (this._lastFocus && this._lastFocus !== focus)
                 this._lastFocus.focus(this._global.get_current_time());
             return;
@@ -443,7 +459,7 @@ class QuilbyService {
     _shown(window) {
         const pin = this._pinOf(window) ?? this._bindPin(window);
         if (pin)
-            this._applyPin(pin);
+            this._appeared(pin);
         // Quilby may have asked to bring it forward before it was on screen.
         const now = this._GLib.get_monotonic_time() / 1000;
         this._pendingActivations = this._pendingActivations.filter(item => item.until > now);
@@ -456,15 +472,34 @@ class QuilbyService {
         }
     }
 
+    // A pinned window on screen anew: pinned, and the focus the shell gives it now is not
+    // the user's choice.
+    _appeared(pin) {
+        pin.shownUntil = this._GLib.get_monotonic_time() / 1000 + QUILBY_APPEARING_MS;
+        this._applyPin(pin);
+    }
+
     _applyPin(pin) {
         const window = pin.window;
         if (!window.is_above())
             window.make_above();
         if (!window.is_on_all_workspaces())
             window.stick();
+        // Quilby places its windows on the whole monitor, which is all a Wayland program
+        // knows of it; here they move into the part the shell's bars leave free, by as much
+        // as the bars take at the top and left, and no further than its far edges.
+        let [x, y] = pin.frame;
+        const [, , width, height] = pin.frame;
+        const monitor = window.get_monitor();
+        if (monitor >= 0) {
+            const screen = this._global.display.get_monitor_geometry(monitor);
+            const area = window.get_work_area_for_monitor(monitor);
+            x = Math.max(area.x, Math.min(x + area.x - screen.x, area.x + area.width - width));
+            y = Math.max(area.y, Math.min(y + area.y - screen.y, area.y + area.height - height));
+        }
         const frame = window.get_frame_rect();
-        if (frame.x !== pin.frame[0] || frame.y !== pin.frame[1])
-            window.move_frame(false, pin.frame[0], pin.frame[1]);
+        if (frame.x !== x || frame.y !== y)
+            window.move_frame(false, x, y);
     }
 
     _connect(object, signal, handler) {

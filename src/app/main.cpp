@@ -169,7 +169,8 @@ int runGui(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
     // On Wayland Qt reports every window at the screen's corner, since clients cannot place
-    // them; KWin can, through Quilby's script, which must know where Quilby put its windows.
+    // them; KWin (through Quilby's script) and GNOME (through its extension) can, and must
+    // know where Quilby put its windows.
     if (!qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_FIXED_POSITIONS"))
         qputenv("QT_WAYLAND_DISABLE_FIXED_POSITIONS", "1");
     QApplication app(argc, argv);

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
@@ -15,7 +16,6 @@
 #include <QThread>
 
 #include "GnomeShellExtension.h"
-#include "GnomeShellPlatform.h"
 
 using namespace Qt::StringLiterals;
 
@@ -71,10 +71,24 @@ bool waitFor(const std::function<bool()>& ready, const QDeadlineTimer& deadline,
     return true;
 }
 
-QDBusMessage shellProperty(const QString& method)
+// Asks the session bus through gdbus: this program may have no Qt application yet, and
+// QtDBus would outlive the one it started with.
+QString gdbus(const QProcessEnvironment& environment, const QStringList& arguments)
 {
-    return QDBusMessage::createMethodCall(u"org.gnome.Shell"_s, u"/org/gnome/Shell"_s,
-                                          u"org.freedesktop.DBus.Properties"_s, method);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(u"gdbus"_s, arguments);
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QStringList call(const QString& destination, const QString& path, const QString& method)
+{
+    return {u"call"_s, u"--session"_s, u"--dest"_s, destination, u"--object-path"_s, path, u"--method"_s, method};
 }
 
 } // namespace
@@ -112,24 +126,20 @@ GnomeShellSession::GnomeShellSession(const Options& options)
 
     if (options.installExtension) {
         const QString executable =
-            options.executable.isEmpty() ? QCoreApplication::applicationFilePath() : options.executable;
+            options.executable.isEmpty() ? QFile::symLinkTarget(u"/proc/self/exe"_s) : options.executable;
         const QString error = GnomeShellExtension::write(GnomeShellExtension::Format::legacy, executable,
                                                          GnomeShellExtension::userFolder());
         if (!error.isEmpty()) {
             fail(u"cannot install the extension: "_s + error);
             return;
         }
-        QProcess settings;
-        QProcessEnvironment environment = m_environment;
-        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, m_sessionAddress);
-        settings.setProcessEnvironment(environment);
-        settings.start(u"gsettings"_s, {u"set"_s, u"org.gnome.shell"_s, u"enabled-extensions"_s,
-                                        u"['"_s + QString::fromUtf16(GnomeShellExtension::uuid) + u"']"_s});
-        if (!settings.waitForFinished(10000) || settings.exitCode() != 0) {
-            fail(u"cannot turn the extension on: "_s + QString::fromLocal8Bit(settings.readAllStandardError()));
+        if (!setting(u"org.gnome.shell"_s, u"enabled-extensions"_s,
+                     u"['"_s + QString::fromUtf16(GnomeShellExtension::uuid) + u"']"_s))
             return;
-        }
     }
+    // No banners: as root the shell greets with one where the island goes.
+    if (!setting(u"org.gnome.desktop.notifications"_s, u"show-banners"_s, u"false"_s))
+        return;
     startShell(options.installExtension);
 }
 
@@ -138,6 +148,19 @@ GnomeShellSession::~GnomeShellSession()
     stopShell();
     stopGroup(m_sessionBus, stopMs);
     stopGroup(m_systemBus, stopMs);
+}
+
+bool GnomeShellSession::setting(const QString& schema, const QString& key, const QString& value)
+{
+    QProcess settings;
+    QProcessEnvironment environment = m_environment;
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, m_sessionAddress);
+    settings.setProcessEnvironment(environment);
+    settings.start(u"gsettings"_s, {u"set"_s, schema, key, value});
+    if (!settings.waitForFinished(10000) || settings.exitCode() != 0)
+        return fail(
+            u"cannot set %1 %2: %3"_s.arg(schema, key, QString::fromLocal8Bit(settings.readAllStandardError())));
+    return true;
 }
 
 QString GnomeShellSession::waylandSocket() const
@@ -198,51 +221,49 @@ bool GnomeShellSession::startShell(bool expectExtension)
     QProcessEnvironment environment = m_environment;
     environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, m_sessionAddress);
     m_shell.setProcessEnvironment(environment);
+    // Its log goes to a file: nothing may have to read a pipe for the shell to go on.
     m_shell.setProcessChannelMode(QProcess::MergedChannels);
+    m_shell.setStandardOutputFile(logPath(), QIODevice::Append);
     ownGroup(m_shell);
     m_shell.start(u"gnome-shell"_s, {u"--headless"_s, u"--wayland"_s, u"--no-x11"_s, u"--virtual-monitor"_s,
                                      u"%1x%2"_s.arg(width).arg(height), u"--wayland-display="_s + socketName});
     if (!m_shell.waitForStarted(startMs))
         return fail(u"gnome-shell did not start: "_s + m_shell.errorString());
 
-    QByteArray said;
-    const auto hear = [&] {
-        said += m_shell.readAll();
-        said = said.right(20000);
-    };
     const QDeadlineTimer deadline(startMs);
-    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const QProcessEnvironment client = clientEnvironment();
+    const auto shellRuns = [&] {
+        return gdbus(client, call(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+                                  u"org.freedesktop.DBus.NameHasOwner"_s) +
+                                 QStringList{u"org.gnome.Shell"_s})
+            .contains(u"true"_s);
+    };
+    const auto extensionAnswers = [&] {
+        return gdbus(client,
+                     call(u"org.gnome.Shell"_s, u"/app/quilby"_s, u"org.freedesktop.DBus.Introspectable.Introspect"_s))
+            .contains(u"<node name=\"ShellExtension\"/>"_s);
+    };
+    const auto overviewClosed = [&] {
+        const QString properties = u"org.freedesktop.DBus.Properties."_s;
+        gdbus(client, call(u"org.gnome.Shell"_s, u"/org/gnome/Shell"_s, properties + u"Set"_s) +
+                          QStringList{u"org.gnome.Shell"_s, u"OverviewActive"_s, u"<false>"_s});
+        return gdbus(client, call(u"org.gnome.Shell"_s, u"/org/gnome/Shell"_s, properties + u"Get"_s) +
+                                 QStringList{u"org.gnome.Shell"_s, u"OverviewActive"_s})
+            .contains(u"<false>"_s);
+    };
     // The shell says so once its start-up (and the overview it opens at login) is done.
     const bool started = waitFor(
         [&] {
-            hear();
-            return said.contains("GNOME Shell started at") && QFileInfo::exists(waylandSocket()) &&
-                   GnomeShellPlatform::shellRuns(bus);
+            return output().contains(u"GNOME Shell started at"_s) && QFileInfo::exists(waylandSocket()) && shellRuns();
         },
         deadline, m_shell);
-    const bool extension =
-        started &&
-        (!expectExtension || waitFor([&] { return GnomeShellPlatform::extensionAnswers(bus); }, deadline, m_shell));
+    const bool extension = started && (!expectExtension || waitFor(extensionAnswers, deadline, m_shell));
     // The overview opens at login; the tests work on the desktop.
-    const bool desktop =
-        extension && waitFor(
-                         [&] {
-                             QDBusMessage close = shellProperty(u"Set"_s);
-                             close << u"org.gnome.Shell"_s << u"OverviewActive"_s
-                                   << QVariant::fromValue(QDBusVariant(false));
-                             bus.call(close, QDBus::Block, 2000);
-                             QDBusMessage get = shellProperty(u"Get"_s);
-                             get << u"org.gnome.Shell"_s << u"OverviewActive"_s;
-                             const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
-                             return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-                                    !reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
-                         },
-                         deadline, m_shell);
+    const bool desktop = extension && waitFor(overviewClosed, deadline, m_shell);
     if (desktop)
         return true;
-    hear();
     fail(u"gnome-shell did not come up%1: %2"_s.arg(started ? u" with Quilby's extension"_s : QString(),
-                                                    QString::fromLocal8Bit(said.right(3000))));
+                                                    output().right(3000)));
     stopShell();
     return false;
 }
@@ -262,4 +283,38 @@ bool GnomeShellSession::restart(bool expectExtension)
 void GnomeShellSession::kill()
 {
     stopGroup(m_shell, 0);
+}
+
+QImage GnomeShellSession::screenshot()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString tool = u"org.gnome.Screenshot"_s;
+    if (bus.interface()->serviceOwner(tool).value() != bus.baseService() && !bus.registerService(tool))
+        return {};
+    const QString path = m_dir.path() + u"/shot.png"_s;
+    QFile::remove(path);
+    QDBusMessage shoot =
+        QDBusMessage::createMethodCall(u"org.gnome.Shell.Screenshot"_s, u"/org/gnome/Shell/Screenshot"_s,
+                                       u"org.gnome.Shell.Screenshot"_s, u"Screenshot"_s);
+    shoot << false << false << path;
+    const QDBusMessage reply = bus.call(shoot, QDBus::Block, 10000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() ||
+        !reply.arguments().constFirst().toBool())
+        return {};
+    return QImage(path);
+}
+
+QString GnomeShellSession::logPath() const
+{
+    return m_dir.path() + u"/shell.log"_s;
+}
+
+QString GnomeShellSession::output() const
+{
+    QFile log(logPath());
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    if (log.size() > 20000)
+        log.seek(log.size() - 20000);
+    return QString::fromLocal8Bit(log.readAll());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -42,6 +43,12 @@ public:
     // What a program on this desktop sees: the buses, the Wayland socket, a GNOME session.
     [[nodiscard]] QProcessEnvironment clientEnvironment() const;
     [[nodiscard]] qint64 processID() const { return m_shell.processId(); }
+    // The last of what the shell said (its log and the extension's), for a failure.
+    [[nodiscard]] QString output() const;
+
+    // A picture of the monitor, taken by the shell; null when that failed. This program
+    // takes the name of the screenshot tool on the private bus, which the shell lets take it.
+    [[nodiscard]] QImage screenshot();
 
     // Stops the shell and starts it again on the same buses, as a log out and in would load
     // extensions that were installed meanwhile; waits as the constructor does.
@@ -54,6 +61,8 @@ private:
     bool startShell(bool expectExtension);
     void stopShell();
     bool fail(const QString& why);
+    bool setting(const QString& schema, const QString& key, const QString& value);
+    [[nodiscard]] QString logPath() const;
 
     QTemporaryDir m_dir;
     QString m_runtime;

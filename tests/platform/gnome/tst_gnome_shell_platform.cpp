@@ -200,7 +200,7 @@ private Q_SLOTS:
         QTest::newRow("activate") << u"Activate"_s << QStringList{u"1"_s};
         QTest::newRow("minimise") << u"Minimize"_s << QStringList{u"1"_s};
         QTest::newRow("close") << u"Close"_s << QStringList{u"1"_s};
-        QTest::newRow("pin") << u"PinOwnWindow"_s << QStringList{u"1"_s, u"Quilby"_s, u"(0, 0, 10, 10)"_s, u"true"_s};
+        QTest::newRow("pin") << u"PinOwnWindow"_s << QStringList{u"1"_s, u"Quilby"_s, u"(0, 0, 10, 10)"_s, u"0"_s};
         QTest::newRow("unpin") << u"UnpinOwnWindow"_s << QStringList{u"1"_s};
         QTest::newRow("activate own") << u"ActivateOwnWindow"_s << QStringList{u"1"_s, u"Quilby"_s, u"(10, 10)"_s};
     }

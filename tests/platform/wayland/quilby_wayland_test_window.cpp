@@ -5,7 +5,8 @@
 //   quilby_wayland_test_window --app-id ID [--title TEXT] [--color RRGGBB]
 //
 // Output: "ready" once the window is shown; "closed" when the compositor asks it to close
-// (the program then ends). Input: "title TEXT" sets the title; end of input ends the program.
+// (the program then ends). Input: "title TEXT" sets the title; "maximize" maximises the
+// window; end of input ends the program.
 
 #include <cstdio>
 
@@ -86,6 +87,8 @@ int main(int argc, char** argv)
         for (const QByteArray& line : QByteArray(buffer, length).split('\n')) {
             if (line.startsWith("title "))
                 window.setTitle(QString::fromUtf8(line.mid(6)));
+            else if (line == "maximize")
+                window.showMaximized();
         }
     });
     return QGuiApplication::exec();

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
+#include <QWidget>
 #include <QWindow>
 
 #include "DesktopEntryIndex.h"
@@ -420,6 +421,17 @@ QString GnomeShellPlatform::name() const
     return u"gnome"_s;
 }
 
+GnomeShellPlatform::Focus GnomeShellPlatform::focusOf(const QWindow& window)
+{
+    if (window.flags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        return Focus::never;
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowHandle() == &window && widget->testAttribute(Qt::WA_ShowWithoutActivating))
+            return Focus::onRequest;
+    }
+    return Focus::asTheShellDecides;
+}
+
 GnomeShellPlatform::OwnWindow& GnomeShellPlatform::track(QWindow& window)
 {
     const auto found = std::find_if(m_ownWindows.begin(), m_ownWindows.end(),
@@ -459,8 +471,7 @@ void GnomeShellPlatform::pin(const OwnWindow& own)
     frame << window->x() << window->y() << window->width() << window->height();
     frame.endStructure();
     QDBusMessage message = method(u"PinOwnWindow"_s);
-    message << own.key << window->title() << QVariant::fromValue(frame)
-            << !window->flags().testFlag(Qt::WindowDoesNotAcceptFocus);
+    message << own.key << window->title() << QVariant::fromValue(frame) << quint32(focusOf(*window));
     m_bus.send(message);
 }
 

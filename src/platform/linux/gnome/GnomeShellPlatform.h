@@ -123,6 +123,16 @@ private:
     // Asks the extension to act on each window of the application; true when it did on one.
     bool actOnApplication(const QString& methodName, const QString& bundleID);
 
+    // Whether one of Quilby's pinned windows takes the keyboard, as the extension knows it.
+    enum class Focus : quint32 {
+        // Never (the island).
+        never = 0,
+        // Not as it appears, only when the user turns to it (the sticky note).
+        onRequest = 1,
+        // As the shell decides, and when Quilby asks (a panel that asks why).
+        asTheShellDecides = 2,
+    };
+    [[nodiscard]] static Focus focusOf(const QWindow& window);
     OwnWindow& track(QWindow& window);
     void pin(const OwnWindow& own);
 
