@@ -27,6 +27,9 @@ struct PermissionWording
     PermissionRowWording screenCapture;
     // The button of a permission that is missing, which asks for it again.
     QString requestLabel;
+    // The window-titles row's button while not granted, where the desktop has its own
+    // word for what it does (on GNOME: "Install"); empty: requestLabel.
+    QString windowTitlesRequestLabel;
     // The button of a granted permission.
     QString grantedLabel;
     // The browser row's button, which sets up what reading tabs needs.

@@ -65,6 +65,9 @@ public:
     [[nodiscard]] virtual bool canReadWindowTitles() = 0;
     [[nodiscard]] virtual bool canCaptureScreen() = 0;
     enum class PermissionPage { windowTitles, screenCapture, automation };
+    // Asks for what reading window titles needs, where Quilby itself can provide it (on
+    // GNOME: installs Quilby's Shell extension); the outcome comes as permissionsChanged.
+    virtual void requestWindowTitles() {}
     // Opens the desktop's settings page where the user grants this permission, where the
     // desktop has one.
     virtual void openPermissionSettings(PermissionPage page) = 0;
@@ -84,4 +87,6 @@ Q_SIGNALS:
     void applicationActivated(const FrontmostApplication& application);
     // The last window of the application with this identifier closed, or it quit.
     void applicationTerminated(const QString& bundleID);
+    // What the desktop grants, or how it words it, changed (read them again).
+    void permissionsChanged();
 };

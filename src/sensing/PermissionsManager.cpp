@@ -8,8 +8,10 @@
 
 PermissionsManager::PermissionsManager(Platform& platform, Scheduler& scheduler, BrowserBridgeSetup* bridge,
                                        QObject* parent)
-    : QObject(parent), m_platform(platform), m_scheduler(scheduler), m_bridge(bridge)
+    : QObject(parent), m_platform(platform), m_scheduler(scheduler), m_bridge(bridge),
+      m_wording(platform.permissionWording())
 {
+    connect(&m_platform, &Platform::permissionsChanged, this, &PermissionsManager::refresh);
     refresh();
 }
 
@@ -19,6 +21,10 @@ void PermissionsManager::refresh()
     setScreenRecordingGranted(m_platform.canCaptureScreen());
     // The connection is known in memory; the manifests are read only once a host talks.
     setBrowserBridgeConnected(m_bridge && m_bridge->isConnected() && m_bridge->isInstalled());
+    if (PermissionWording wording = m_platform.permissionWording(); wording != m_wording) {
+        m_wording = std::move(wording);
+        Q_EMIT wordingChanged();
+    }
 }
 
 void PermissionsManager::refreshLater()
@@ -31,6 +37,7 @@ void PermissionsManager::refreshLater()
 
 void PermissionsManager::requestAccessibility()
 {
+    m_platform.requestWindowTitles();
     refreshLater();
 }
 
@@ -57,9 +64,4 @@ void PermissionsManager::openAutomationSettings()
     }
     m_bridge->install();
     refresh();
-}
-
-PermissionWording PermissionsManager::wording() const
-{
-    return m_platform.permissionWording();
 }

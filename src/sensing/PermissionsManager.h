@@ -42,8 +42,12 @@ public:
     void openScreenRecordingSettings();
     // Installs the browser bridge where there is one, else opens the desktop's page.
     void openAutomationSettings();
-    // How the desktop names these permissions.
-    [[nodiscard]] PermissionWording wording() const;
+    // How the desktop names these permissions, as last read.
+    [[nodiscard]] const PermissionWording& wording() const { return m_wording; }
+
+Q_SIGNALS:
+    // The desktop words the permissions otherwise now (a step was taken toward one).
+    void wordingChanged();
 
 private:
     void refreshLater();
@@ -51,4 +55,5 @@ private:
     Platform& m_platform;
     Scheduler& m_scheduler;
     BrowserBridgeSetup* m_bridge;
+    PermissionWording m_wording;
 };

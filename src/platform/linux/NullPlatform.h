@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "DesktopBackend.h"
+#include "DesktopRemedy.h"
 
 // The desktop when there is none we can talk to (no display, or a Wayland compositor that
 // shows ordinary clients no other windows): it knows no application, does nothing and
@@ -10,8 +13,10 @@ class NullPlatform final : public DesktopBackend
     Q_OBJECT
 
 public:
-    // reason: why Quilby cannot see other applications here, naming the desktop.
-    explicit NullPlatform(QString reason = {}, QObject* parent = nullptr);
+    // reason: why Quilby cannot see other applications here, naming the desktop. remedy,
+    // where there is one: what the setup window offers to do about it.
+    explicit NullPlatform(QString reason = {}, std::unique_ptr<DesktopRemedy> remedy = nullptr,
+                          QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(NullPlatform)
 
     bool activateRunningApplication(const QString&) override { return false; }
@@ -30,6 +35,7 @@ public:
     [[nodiscard]] bool canReadWindowTitles() override { return false; }
     [[nodiscard]] bool canCaptureScreen() override { return false; }
     void openPermissionSettings(PermissionPage) override {}
+    void requestWindowTitles() override;
     [[nodiscard]] PermissionWording permissionWording() const override;
     [[nodiscard]] QString name() const override;
     [[nodiscard]] QString sensingUnavailableReason() const override { return m_reason; }
@@ -41,4 +47,5 @@ public:
 
 private:
     QString m_reason;
+    std::unique_ptr<DesktopRemedy> m_remedy;
 };

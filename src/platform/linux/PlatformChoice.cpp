@@ -46,17 +46,21 @@ Outcome tryGnome(const Session& session)
     if (shell.extensionAnswers)
         return Outcome{Backend::gnome, {}, {}};
     const QString install = QString::fromUtf16(GnomeShellExtension::installCommand);
+    Outcome outcome;
     if (!shell.extensionInstalled) {
-        return none(u"Quilby cannot see which app is in front on %1 without its GNOME Shell extension, so switching "
-                    u"apps is not guarded. Install it with \"%2\", then log out and back in."_s.arg(
-                        desktopName(session), install));
+        outcome = none(u"Quilby cannot see which app is in front on %1 without its GNOME Shell extension, so switching "
+                       u"apps is not guarded. Install it with \"%2\", then log out and back in."_s.arg(
+                           desktopName(session), install));
+    } else if (!shell.extensionEnabled) {
+        outcome = none(u"Quilby's GNOME Shell extension is installed but turned off, so switching apps is not guarded. "
+                       u"Turn it on with \"%1\" (or in the Extensions app), then log out and back in."_s.arg(install));
+    } else {
+        outcome =
+            none(u"Quilby's GNOME Shell extension is installed but not active yet, so switching apps is not guarded. "
+                 u"GNOME loads a new extension only at login: log out and back in."_s);
     }
-    if (!shell.extensionEnabled) {
-        return none(u"Quilby's GNOME Shell extension is installed but turned off, so switching apps is not guarded. "
-                    u"Turn it on with \"%1\" (or in the Extensions app), then log out and back in."_s.arg(install));
-    }
-    return none(u"Quilby's GNOME Shell extension is installed but not active yet, so switching apps is not guarded. "
-                u"GNOME loads a new extension only at login: log out and back in."_s);
+    outcome.offerGnomeExtension = true;
+    return outcome;
 }
 
 Outcome tryKWin(const Session& session)

@@ -50,6 +50,8 @@ struct Outcome
     QString reason;
     // Non-empty when QUILBY_PLATFORM holds a value we do not know; nothing is chosen then.
     QString error;
+    // For none in GNOME: Quilby's Shell extension would let Quilby see, and can be installed.
+    bool offerGnomeExtension = false;
 };
 
 // The Wayland global that the wlroots backend needs.

@@ -1,8 +1,10 @@
 #include "PlatformFactory.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QFileInfo>
 
+#include "GnomeExtensionRemedy.h"
 #include "GnomeExtensionSetup.h"
 #include "GnomeShellExtension.h"
 #include "GnomeShellPlatform.h"
@@ -34,6 +36,13 @@ bool sessionBusNamed()
     return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
 }
 
+// Installing the extension for this very program, from the setup window.
+std::unique_ptr<DesktopRemedy> gnomeRemedy()
+{
+    return std::make_unique<GnomeExtensionRemedy>(QDBusConnection::sessionBus(),
+                                                  QCoreApplication::applicationFilePath());
+}
+
 } // namespace
 
 std::unique_ptr<DesktopBackend> createPlatform(QObject* parent, QString* error)
@@ -56,8 +65,10 @@ std::unique_ptr<DesktopBackend> createPlatform(QObject* parent, QString* error)
         return interfaces;
     };
     session.gnomeShell = [] {
-        const QDBusConnection bus = QDBusConnection::sessionBus();
         PlatformChoice::Session::GnomeShell shell;
+        if (!sessionBusNamed())
+            return shell;
+        const QDBusConnection bus = QDBusConnection::sessionBus();
         shell.running = GnomeShellPlatform::shellRuns(bus);
         shell.extensionAnswers = shell.running && GnomeShellPlatform::extensionAnswers(bus);
         shell.extensionInstalled = !GnomeShellExtension::installedFolders().isEmpty();
@@ -84,7 +95,7 @@ std::unique_ptr<DesktopBackend> createPlatform(QObject* parent, QString* error)
         // An extension that will not serve this Quilby is a desktop Quilby cannot see, and says so.
         auto gnome = std::make_unique<GnomeShellPlatform>(QDBusConnection::sessionBus());
         if (const std::optional<QString> failure = gnome->start(gnomeSubscription))
-            backend = std::make_unique<NullPlatform>(*failure);
+            backend = std::make_unique<NullPlatform>(*failure, gnomeRemedy());
         else
             backend = std::move(gnome);
         break;
@@ -99,7 +110,7 @@ std::unique_ptr<DesktopBackend> createPlatform(QObject* parent, QString* error)
         break;
     }
     case PlatformChoice::Backend::none:
-        backend = std::make_unique<NullPlatform>(outcome.reason);
+        backend = std::make_unique<NullPlatform>(outcome.reason, outcome.offerGnomeExtension ? gnomeRemedy() : nullptr);
         break;
     }
     backend->setParent(parent);

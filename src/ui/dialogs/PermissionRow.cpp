@@ -7,6 +7,7 @@
 #include "PaintedButton.h"
 #include "QuilbyTheme.h"
 #include "SetupBlocks.h"
+#include "WrappedTextLabel.h"
 
 using QuilbyTheme::white;
 
@@ -50,10 +51,21 @@ PermissionRow::PermissionRow(const PermissionRowWording& wording, QWidget* paren
     row->setSpacing(12);
     m_tile = new GlyphTile(wording.symbol, 30, tileLook(false), this);
     row->addWidget(m_tile);
-    row->addWidget(SetupBlocks::settingLabel(wording.title, wording.subtitle, this), 1);
+    m_label = SetupBlocks::settingLabel(wording.title, wording.subtitle, this);
+    row->addWidget(m_label, 1);
     m_button = new PaintedButton({}, badgeLook(false), this);
     row->addWidget(m_button);
     connect(m_button, &PaintedButton::clicked, this, &PermissionRow::actionRequested);
+}
+
+void PermissionRow::setWording(const PermissionRowWording& wording)
+{
+    // The label's two lines: the title, then what it is for.
+    const QList<WrappedTextLabel*> lines = m_label->findChildren<WrappedTextLabel*>();
+    if (lines.size() == 2) {
+        lines.at(0)->setText(wording.title);
+        lines.at(1)->setText(wording.subtitle);
+    }
 }
 
 void PermissionRow::setState(bool granted, const QString& badgeText)

@@ -19,6 +19,8 @@ public:
 
     // granted: whether the permission is in place; a row whose state is not known is never.
     void setState(bool granted, const QString& badgeText);
+    // What the row says, as the desktop words it now.
+    void setWording(const PermissionRowWording& wording);
     [[nodiscard]] bool isGranted() const { return m_granted; }
     [[nodiscard]] PaintedButton& button() const { return *m_button; }
 
@@ -27,6 +29,7 @@ Q_SIGNALS:
 
 private:
     GlyphTile* m_tile;
+    QWidget* m_label;
     PaintedButton* m_button;
     bool m_granted = false;
 };

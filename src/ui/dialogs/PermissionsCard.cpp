@@ -32,6 +32,13 @@ PermissionsCard::PermissionsCard(PermissionsManager& permissions, QWidget* paren
     connect(&permissions, &PermissionsManager::accessibilityGrantedChanged, this, &PermissionsCard::follow);
     connect(&permissions, &PermissionsManager::screenRecordingGrantedChanged, this, &PermissionsCard::follow);
     connect(&permissions, &PermissionsManager::browserBridgeConnectedChanged, this, &PermissionsCard::follow);
+    connect(&permissions, &PermissionsManager::wordingChanged, this, [this] {
+        m_wording = m_permissions.wording();
+        m_windowTitles->setWording(m_wording.windowTitles);
+        m_browserAutomation->setWording(m_wording.browserAutomation);
+        m_screenCapture->setWording(m_wording.screenCapture);
+        follow();
+    });
     follow();
 }
 
@@ -40,7 +47,9 @@ void PermissionsCard::follow()
     const auto badge = [this](bool granted) { return granted ? m_wording.grantedLabel : m_wording.requestLabel; };
     const bool titles = m_permissions.accessibilityGranted();
     const bool capture = m_permissions.screenRecordingGranted();
-    m_windowTitles->setState(titles, badge(titles));
+    m_windowTitles->setState(titles, titles || m_wording.windowTitlesRequestLabel.isEmpty()
+                                         ? badge(titles)
+                                         : m_wording.windowTitlesRequestLabel);
     const bool bridge = m_permissions.browserBridgeConnected();
     m_browserAutomation->setState(bridge, bridge ? m_wording.browserConnectedLabel : m_wording.browserAutomationLabel);
     m_screenCapture->setState(capture, badge(capture));

@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include <gio/gio.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -145,6 +146,12 @@ GnomeShellSession::GnomeShellSession(const Options& options)
 
 GnomeShellSession::~GnomeShellSession()
 {
+    // GLib's connection to the session bus (GNOME's settings use it) ends the program when
+    // the bus goes, as a session that ends should; this bus goes with the test alone.
+    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        g_dbus_connection_set_exit_on_close(bus, FALSE);
+        g_object_unref(bus);
+    }
     stopShell();
     stopGroup(m_sessionBus, stopMs);
     stopGroup(m_systemBus, stopMs);

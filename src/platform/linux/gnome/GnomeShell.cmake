@@ -2,6 +2,7 @@
 # body is placed in each format's wrapper at build time, and Quilby carries both formats to
 # install the one the user's shell loads (tools/gnome-extension installs one for the system).
 target_sources(quilby_platform_linux PRIVATE
+    gnome/GnomeExtensionRemedy.cpp gnome/GnomeExtensionRemedy.h
     gnome/GnomeExtensionSetup.cpp gnome/GnomeExtensionSetup.h
     gnome/GnomeShellExtension.cpp gnome/GnomeShellExtension.h
     gnome/GnomeShellPlatform.cpp gnome/GnomeShellPlatform.h

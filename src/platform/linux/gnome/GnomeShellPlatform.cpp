@@ -61,8 +61,9 @@ QString whyNot(const QDBusMessage& reply)
 } // namespace
 
 GnomeShellPlatform::GnomeShellPlatform(QDBusConnection connection, QObject* parent)
-    : DesktopBackend(parent), m_bus(std::move(connection))
+    : DesktopBackend(parent), m_bus(std::move(connection)), m_remedy(m_bus, QCoreApplication::applicationFilePath())
 {
+    connect(&m_remedy, &DesktopRemedy::changed, this, &Platform::permissionsChanged);
     // Only the shell's own connection can send these: QtDBus compares the sender with the
     // owner of the shell's name.
     m_bus.connect(service, path, interface, u"WindowChanged"_s, this, SLOT(onWindowChanged(QDBusMessage)));
@@ -75,6 +76,7 @@ GnomeShellPlatform::GnomeShellPlatform(QDBusConnection connection, QObject* pare
         // On Wayland the shell is the display server: without it there is nothing to guard.
         removeAll();
         m_subscribed = false;
+        Q_EMIT permissionsChanged();
         Q_EMIT desktopLost();
     });
 }
@@ -142,6 +144,7 @@ std::optional<QString> GnomeShellPlatform::takeSubscription(const QDBusMessage& 
     list.endArray();
     m_subscribed = true;
     m_failure.clear();
+    Q_EMIT permissionsChanged();
     focus(focused);
     return std::nullopt;
 }
@@ -168,6 +171,7 @@ void GnomeShellPlatform::onStopped()
     m_subscribed = false;
     m_failure = u"Quilby's GNOME Shell extension was turned off, so Quilby cannot see which app is in front. Turn "
                 u"it on again in GNOME's Extensions app."_s;
+    Q_EMIT permissionsChanged();
 }
 
 void GnomeShellPlatform::onWindowChanged(const QDBusMessage& message)
@@ -411,9 +415,20 @@ std::optional<QString> GnomeShellPlatform::focusedWindowTitle()
 PermissionWording GnomeShellPlatform::permissionWording() const
 {
     PermissionWording wording = PermissionWording::linuxDesktop();
-    wording.windowTitles.title = u"GNOME Shell Extension"_s;
-    wording.windowTitles.subtitle = u"Quilby's extension tells it which window is in front"_s;
+    if (!m_subscribed) {
+        wording.windowTitles = m_remedy.wording();
+        wording.windowTitlesRequestLabel = m_remedy.actionLabel();
+        return wording;
+    }
+    wording.windowTitles = {u"puzzlepiece.extension"_s, u"GNOME Shell Extension"_s,
+                            u"Quilby's extension tells it which window is in front"_s};
     return wording;
+}
+
+void GnomeShellPlatform::requestWindowTitles()
+{
+    if (!m_subscribed)
+        m_remedy.apply();
 }
 
 QString GnomeShellPlatform::name() const

@@ -9,6 +9,7 @@
 
 #include "DesktopBackend.h"
 #include "DesktopEntryCatalogue.h"
+#include "GnomeExtensionRemedy.h"
 
 class QDBusMessage;
 class QDBusServiceWatcher;
@@ -53,6 +54,8 @@ public:
     [[nodiscard]] bool canReadWindowTitles() override { return m_subscribed; }
     [[nodiscard]] bool canCaptureScreen() override { return false; }
     void openPermissionSettings(PermissionPage) override {}
+    // While the extension is off: turns it on again (or installs it).
+    void requestWindowTitles() override;
     [[nodiscard]] PermissionWording permissionWording() const override;
     [[nodiscard]] QString name() const override;
     // Why the extension stopped reporting (it was turned off); empty while it reports.
@@ -139,6 +142,7 @@ private:
     QDBusConnection m_bus;
     QDBusServiceWatcher* m_shellWatcher = nullptr;
     DesktopEntryCatalogue m_catalogue;
+    GnomeExtensionRemedy m_remedy;
     bool m_subscribed = false;
     QString m_failure;
     std::vector<Window> m_windows;
