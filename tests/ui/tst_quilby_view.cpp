@@ -1,10 +1,12 @@
 #include <cmath>
 
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include "AnimationClock.h"
 #include "ManualScheduler.h"
+#include "MascotBodyCache.h"
 #include "QuilbyColors.h"
 #include "QuilbyView.h"
 
@@ -50,6 +52,38 @@ struct Mascot
 bool near(double value, double expected, double tolerance = 0.02)
 {
     return std::abs(value - expected) <= tolerance;
+}
+
+// The mascot painted alone on a picture of the given pixel ratio, over backdrop, with the
+// painter moved off the pixel grid as a widget inside a scaled window can be.
+QImage paintedMascot(qreal pixelRatio, const QColor& backdrop, QuilbyState state, const QuilbyView::Pose& pose,
+                     MascotBodyCache* cache, const QTransform& painterTransform = QTransform::fromTranslate(0.25, 0.5))
+{
+    constexpr qreal size = 48;
+    const int edge = int(size) + 2 * QuilbyView::marginFor(size);
+    QImage image(QSize(edge, edge) * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(backdrop);
+    QPainter painter(&image);
+    painter.setWorldTransform(painterTransform);
+    const qreal margin = QuilbyView::marginFor(size);
+    QuilbyView::paintMascot(painter, QRectF(margin, margin, size, size), state, pose, cache);
+    return image;
+}
+
+// The largest difference of any channel of any pixel.
+int largestDifference(const QImage& first, const QImage& second)
+{
+    int largest = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb a = first.pixel(x, y);
+            const QRgb b = second.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        }
+    }
+    return largest;
 }
 
 } // namespace
@@ -250,6 +284,85 @@ private Q_SLOTS:
         mascot.advance(600ms);
         QCOMPARE(mascot.view.pose().faceOffsetX, 0.0);
         QCOMPARE(mascot.view.pose().faceScale, 1.0);
+    }
+
+    void aKeptBodyLooksAsDrawn_data()
+    {
+        QTest::addColumn<qreal>("pixelRatio");
+        QTest::addColumn<QColor>("backdrop");
+        QTest::addColumn<QuilbyState>("state");
+        QTest::addColumn<double>("scale");
+        const QColor pill(24, 24, 27);
+        for (const qreal ratio : {1.0, 1.5, 2.0}) {
+            const auto row = [ratio](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(u"%1x %2"_s.arg(ratio).arg(QLatin1StringView(name))));
+            };
+            row("idle at rest") << ratio << QColor(Qt::transparent) << QuilbyState::idle << 1.0;
+            row("idle breathing in") << ratio << pill << QuilbyState::idle << 1.018;
+            row("listening, turned") << ratio << QColor(Qt::transparent) << QuilbyState::listening << 1.0;
+            row("speaking, pulsing") << ratio << pill << QuilbyState::speaking << 1.03;
+            row("mad") << ratio << QColor(Qt::white) << QuilbyState::mad << 1.0;
+        }
+    }
+
+    void aKeptBodyLooksAsDrawn()
+    {
+        QFETCH(qreal, pixelRatio);
+        QFETCH(QColor, backdrop);
+        QFETCH(QuilbyState, state);
+        QFETCH(double, scale);
+        QuilbyView::Pose pose = QuilbyView::restingPose(state);
+        pose.scaleX = scale;
+        pose.scaleY = 2 - scale;
+        MascotBodyCache cache;
+        const QImage drawn = paintedMascot(pixelRatio, backdrop, state, pose, &cache);
+        QCOMPARE(cache.pictureCount(), 0); // a pose seen once is drawn straight
+        const QImage kept = paintedMascot(pixelRatio, backdrop, state, pose, &cache);
+        QCOMPARE(cache.pictureCount(), 1);
+        const QImage copied = paintedMascot(pixelRatio, backdrop, state, pose, &cache);
+        QCOMPARE(cache.pictureCount(), 1);
+        QCOMPARE(copied, kept);
+        // Blending the body in one step or in several rounds differently, by a level or two.
+        QVERIFY2(largestDifference(drawn, kept) <= 2, qPrintable(QString::number(largestDifference(drawn, kept))));
+        // The scales' quarter-pixel steps move an antialiased edge by an eighth of a pixel at most.
+        const QImage exact = paintedMascot(pixelRatio, backdrop, state, pose, nullptr);
+        QVERIFY2(largestDifference(exact, kept) <= 32, qPrintable(QString::number(largestDifference(exact, kept))));
+    }
+
+    void keptBodiesAreFewAndFollowTheLook()
+    {
+        const QColor backdrop(Qt::transparent);
+        MascotBodyCache cache;
+        QuilbyView::Pose pose;
+        // A sway never comes back to the same pose: nothing is kept.
+        for (int step = 0; step < 40; ++step) {
+            pose.rotation = -2 + 0.1 * step;
+            paintedMascot(2, backdrop, QuilbyState::thinking, pose, &cache);
+        }
+        QCOMPARE(cache.pictureCount(), 0);
+
+        // Breathing returns to the same few: each is kept, up to the bound.
+        pose.rotation = 0;
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            for (int level = 0; level < 12; ++level) {
+                pose.scaleX = 1 + 0.008 * level;
+                paintedMascot(2, backdrop, QuilbyState::idle, pose, &cache);
+            }
+        }
+        QCOMPARE(cache.pictureCount(), MascotBodyCache::capacity);
+
+        // Another state's colours, or another pixel ratio, forget them.
+        paintedMascot(2, backdrop, QuilbyState::happy, pose, &cache);
+        QCOMPARE(cache.pictureCount(), 0);
+        paintedMascot(2, backdrop, QuilbyState::happy, pose, &cache);
+        QCOMPARE(cache.pictureCount(), 1);
+        paintedMascot(1, backdrop, QuilbyState::happy, pose, &cache);
+        QCOMPARE(cache.pictureCount(), 0);
+
+        // A painter that scales or turns the whole picture, as a preview might, gets no copies.
+        for (int time = 0; time < 3; ++time)
+            paintedMascot(1, backdrop, QuilbyState::happy, pose, &cache, QTransform::fromScale(0.5, 0.5));
+        QCOMPARE(cache.pictureCount(), 0);
     }
 
     void idleWakesOnlyForVisibleChanges()

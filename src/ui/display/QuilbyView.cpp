@@ -9,7 +9,6 @@
 #include "AnimationClock.h"
 #include "QuilbyBodyShape.h"
 #include "QuilbyColors.h"
-#include "QuilbyTheme.h"
 
 using namespace Qt::StringLiterals;
 
@@ -155,6 +154,8 @@ void QuilbyView::setState(QuilbyState state)
     if (state == m_state)
         return;
     m_state = state;
+    // The body's pictures were of the old state's colours and poses.
+    m_body.clear();
     const bool moving = readMotionPreference();
     const Eyes eyes = eyesFor(state);
     if (eyes != m_eyes) {
@@ -427,31 +428,42 @@ QuilbyView::Pose QuilbyView::pose() const
 }
 
 void QuilbyView::paintMascot(QPainter& painter, const QRectF& square, QuilbyState state, const Pose& pose,
-                             SoftShadow* shadow)
+                             MascotBodyCache* cache)
 {
     const double u = square.width() / 100;
     const QPointF centre = square.center();
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
+    double scaleX = pose.scaleX;
+    double scaleY = pose.scaleY;
+    if (cache) {
+        // Scales snap to steps that move the outline by a quarter of a pixel at most, so
+        // breathing keeps returning to the same few pictures.
+        const double pixelsPerPoint = std::sqrt(std::abs(painter.deviceTransform().determinant()));
+        const double step = 0.25 / (halfExtent * square.width() * pixelsPerPoint);
+        scaleX = 1 + std::round((scaleX - 1) / step) * step;
+        scaleY = 1 + std::round((scaleY - 1) / step) * step;
+    }
 
     // Scale about the centre, then move, then turn about the centre.
-    painter.translate(centre);
-    painter.rotate(pose.rotation);
-    painter.translate(-centre);
-    painter.translate(pose.offsetX * u, pose.offsetY * u);
-    painter.translate(centre);
-    painter.scale(pose.scaleX, pose.scaleY);
-    painter.translate(-centre);
+    QTransform body;
+    body.translate(centre.x(), centre.y());
+    body.rotate(pose.rotation);
+    body.translate(-centre.x(), -centre.y());
+    body.translate(pose.offsetX * u, pose.offsetY * u);
+    body.translate(centre.x(), centre.y());
+    body.scale(scaleX, scaleY);
+    body.translate(-centre.x(), -centre.y());
+    const QColor fill = QuilbyColors::bodyColor(state);
+    const QColor outline = QuilbyColors::strokeColor(state);
+    if (cache) {
+        cache->paint(painter, square, body, fill, outline);
+    } else {
+        SoftShadow shadow;
+        MascotBodyCache::paintDirectly(painter, square, body, fill, outline, shadow);
+    }
 
-    const QPainterPath body = QuilbyBodyShape::body(square);
-    SoftShadow localShadow;
-    (shadow ? *shadow : localShadow).paint(painter, body, 7 * u, QuilbyTheme::rgb(0, 0, 0, 0.24), QPointF(0, 4 * u));
-
-    painter.fillPath(body, QuilbyColors::bodyColor(state));
-    QPen outline(QuilbyColors::strokeColor(state), std::max(1.45 * u, 1.0), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    outline.setMiterLimit(10);
-    painter.strokePath(body, outline);
-
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setWorldTransform(body, true);
     painter.translate(pose.faceOffsetX * u, pose.faceOffsetY * u);
     painter.translate(centre);
     painter.scale(pose.faceScale, pose.faceScale);
@@ -470,7 +482,7 @@ void QuilbyView::paintMascot(QPainter& painter, const QRectF& square, QuilbyStat
 void QuilbyView::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
-    paintMascot(painter, mascotRect(), m_state, pose(), &m_shadow);
+    paintMascot(painter, mascotRect(), m_state, pose(), &m_body);
 }
 
 void QuilbyView::showEvent(QShowEvent* event)
@@ -482,6 +494,7 @@ void QuilbyView::showEvent(QShowEvent* event)
 void QuilbyView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    m_body.clear();
     // Off screen nothing moves: the fresh token silences every pending step.
     ++m_animationToken;
     resetMotion();

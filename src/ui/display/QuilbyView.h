@@ -6,8 +6,8 @@
 #include <QWidget>
 
 #include "AnimatedValue.h"
+#include "MascotBodyCache.h"
 #include "QuilbyState.h"
-#include "SoftShadow.h"
 
 class AnimationClock;
 
@@ -70,9 +70,10 @@ public:
 
     [[nodiscard]] QSize sizeHint() const override;
 
-    // Paints the mascot into square with the given pose. The shadow cache is optional.
+    // Paints the mascot into square with the given pose. With a cache the body is copied
+    // from the pictures kept there where it can be, its scales rounded to a quarter pixel.
     static void paintMascot(QPainter& painter, const QRectF& square, QuilbyState state, const Pose& pose,
-                            SoftShadow* shadow = nullptr);
+                            MascotBodyCache* cache = nullptr);
     [[nodiscard]] static Eyes eyesFor(QuilbyState state);
     // The pose of a mascot at rest in state: no motion, only the state's own face.
     [[nodiscard]] static Pose restingPose(QuilbyState state);
@@ -127,5 +128,5 @@ private:
     AnimatedValue m_eyeFade{1};
     std::array<AnimatedValue*, 15> m_values;
 
-    SoftShadow m_shadow;
+    MascotBodyCache m_body;
 };
