@@ -192,6 +192,13 @@ void AppDelegate::setupPopover()
     m_popoverView->setTodaysFocus(m_todaysFocus);
     layout->addWidget(m_popoverView);
     addMenuShortcuts(*m_popover);
+    // Locking in sends the user to the primary application, and the popover steps aside
+    // first: a compositor that gave it the keyboard would otherwise keep the keyboard
+    // there, or hand it back to the window the popover was opened over.
+    connect(m_store.get(), &FocusSessionStore::sessionStarted, m_popover.get(), [self = QPointer(this)] {
+        if (self)
+            self->m_popover->hide();
+    });
     // Where the desktop draws Quilby's floating windows itself, it draws the popover too.
     m_services.ownWindows.hostFloatingWindow(*m_popover, WindowSystemHints::FloatingWindow::popover);
 }

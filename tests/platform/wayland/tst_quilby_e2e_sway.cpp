@@ -159,13 +159,15 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!m_delegate->popover()->isVisible(), waitMs);
         chooseWriter();
 
-        // Lock in from the popover's button: the session starts and the primary comes forward.
+        // Lock in from the popover's button: the session starts, the popover steps aside
+        // with the keyboard it held, and the primary comes forward.
         m_delegate->showPopover();
         QTRY_VERIFY_WITH_TIMEOUT(isOnLayer(*m_delegate->popover()), waitMs);
         auto* lockInButton = m_delegate->popover()->findChild<QWidget*>(u"lockInButton"_s);
         QVERIFY(lockInButton && lockInButton->isVisible());
         click(*lockInButton);
         QTRY_VERIFY_WITH_TIMEOUT(store.sessionActive(), waitMs);
+        QVERIFY(!m_delegate->popover()->isVisible() && !isOnLayer(*m_delegate->popover()));
         QTRY_COMPARE_WITH_TIMEOUT(frontmostBundleID(), u"primary"_s, waitMs);
 
         // The user brings the detour forward: Quilby asks why, on a panel with the keyboard.

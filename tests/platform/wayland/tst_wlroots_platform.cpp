@@ -113,6 +113,25 @@ private Q_SLOTS:
         QCOMPARE(running, (QStringList{u"detour"_s, u"notes"_s, u"org.example.Writer"_s}));
     }
 
+    // The user turns to another application and straight back before Quilby reads its
+    // connection: both switches are news, in order, though the front ends where it was.
+    void aSwitchAwayAndBackBetweenTwoReadsIsNews()
+    {
+        WaylandFixtureWindow writer(m_sway, u"org.example.Writer"_s);
+        WaylandFixtureWindow detour(m_sway, u"DetourWindows"_s);
+        QVERIFY(writer.isReady() && detour.isReady());
+        QTRY_COMPARE_WITH_TIMEOUT(frontBundleID(), u"detour"_s, waitMs);
+        QSignalSpy activated(m_platform.get(), &Platform::applicationActivated);
+
+        // swaymsg answers once sway has acted; Quilby's connection is not read meanwhile.
+        QVERIFY(m_sway.command(uR"([app_id="org.example.Writer"] focus)"_s));
+        QVERIFY(m_sway.command(uR"([app_id="DetourWindows"] focus)"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(activated.size(), 2, waitMs);
+        QCOMPARE(bundleIDOf(activated.at(0)), u"org.example.Writer"_s);
+        QCOMPARE(bundleIDOf(activated.at(1)), u"detour"_s);
+        QCOMPARE(frontBundleID(), u"detour"_s);
+    }
+
     void theTitleInFrontIsRead()
     {
         WaylandFixtureWindow writer(m_sway, u"org.example.Writer"_s, u"Draft"_s);

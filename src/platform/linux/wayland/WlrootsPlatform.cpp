@@ -108,6 +108,7 @@ WlrootsPlatform::WlrootsPlatform(std::unique_ptr<WaylandConnection> connection, 
         // The windows went with the compositor; none is left to act on.
         for (const std::unique_ptr<Toplevel>& toplevel : m_toplevels)
             zwlr_foreign_toplevel_handle_v1_destroy(toplevel->handle);
+        m_cameForward.clear();
         m_toplevels.clear();
         m_running.clear();
         Q_EMIT desktopLost();
@@ -177,14 +178,17 @@ void WlrootsPlatform::onDone(Toplevel& toplevel)
         }
     }
     toplevel.described = true;
-    if (toplevel.pendingActivated && !toplevel.activated)
+    if (toplevel.pendingActivated && !toplevel.activated) {
         toplevel.activatedAt = ++m_activations;
+        m_cameForward.push_back(&toplevel);
+    }
     toplevel.activated = toplevel.pendingActivated;
 }
 
 void WlrootsPlatform::onClosed(Toplevel& toplevel)
 {
     zwlr_foreign_toplevel_handle_v1_destroy(toplevel.handle);
+    std::erase(m_cameForward, &toplevel);
     std::erase_if(m_toplevels, [&toplevel](const std::unique_ptr<Toplevel>& item) { return item.get() == &toplevel; });
 }
 
@@ -224,16 +228,21 @@ void WlrootsPlatform::announceTerminations()
 
 void WlrootsPlatform::announceFront()
 {
-    const Toplevel* toplevel = front();
-    // Nothing in front for a moment, or Quilby's own window: the application the user
-    // was in is still the one to guard.
-    if (!toplevel || toplevel->isQuilby())
-        return;
-    const QString key = toplevel->frontKey();
-    if (key == m_frontKey)
-        return;
-    m_frontKey = key;
-    Q_EMIT applicationActivated(toplevel->application);
+    // Each window that came forward since the last read, then the one in front now: the
+    // user who turned to the primary and straight back to a detour has left the primary.
+    std::vector<Toplevel*> sequence = std::exchange(m_cameForward, {});
+    sequence.push_back(front());
+    for (const Toplevel* toplevel : sequence) {
+        // Nothing in front for a moment, or Quilby's own window: the application the user
+        // was in is still the one to guard.
+        if (!toplevel || toplevel->isQuilby())
+            continue;
+        const QString key = toplevel->frontKey();
+        if (key == m_frontKey)
+            continue;
+        m_frontKey = key;
+        Q_EMIT applicationActivated(toplevel->application);
+    }
 }
 
 std::vector<WlrootsPlatform::Toplevel*> WlrootsPlatform::applicationWindows(const QString& bundleID) const

@@ -89,6 +89,9 @@ private:
     wl_seat* m_seat = nullptr;
     std::vector<std::unique_ptr<Toplevel>> m_toplevels;
     quint64 m_activations = 0;
+    // The windows that came to the front since the last announcement, in order: a switch
+    // away and straight back between two reads still happened.
+    std::vector<Toplevel*> m_cameForward;
     // Which application was last reported in front, so that switching between windows of
     // one application, or a moment with nothing in front, reports nothing.
     QString m_frontKey;
