@@ -22,6 +22,7 @@
 #include "MenuBarPopoverView.h"
 #include "MessageBoxAlertPresenter.h"
 #include "PermissionsManager.h"
+#include "PopoverPlacement.h"
 #include "ProductInfo.h"
 #include "SessionRecapPanelController.h"
 #include "SessionRecapView.h"
@@ -38,16 +39,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto popoverDelayAfterLaunch = 600ms;
-// The popover's distance from the island or the tray icon it opens under.
-constexpr int popoverGap = 6;
-
-QRect availableAreaAround(const QPoint& point)
-{
-    const QScreen* screen = QGuiApplication::screenAt(point);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
-}
 
 } // namespace
 
@@ -211,19 +202,8 @@ QWidget* AppDelegate::popover() const
 void AppDelegate::placePopover()
 {
     m_popover->adjustSize();
-    const QSize size = m_popover->size();
-    // Under the tray icon where the tray tells where it is (most do not), else under the
-    // island, which is always there.
-    QRect anchor = m_statusItem ? m_statusItem->geometry() : QRect();
-    if (anchor.isEmpty())
-        anchor = m_dynamicIslandController->panel().frameGeometry();
-    QPoint origin(anchor.center().x() - size.width() / 2, anchor.bottom() + 1 + popoverGap);
-    const QRect area = availableAreaAround(anchor.center());
-    if (area.isValid()) {
-        origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
-        origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
-    }
-    m_popover->move(origin);
+    m_popover->move(PopoverPlacement::origin(m_popover->size(), m_statusItem ? m_statusItem->geometry() : QRect(),
+                                             m_dynamicIslandController->panel().frameGeometry()));
 }
 
 void AppDelegate::togglePopover()

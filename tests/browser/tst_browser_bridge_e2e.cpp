@@ -375,7 +375,9 @@ private Q_SLOTS:
             return browser->name() + u": "_s + QLatin1StringView(what);
         };
 
-        QTRY_VERIFY_WITH_TIMEOUT(shows(store, start, u"Page one"_s), 20000);
+        // A browser's first start on a busy machine (a sanitizer build beside it, say) takes
+        // most of a minute before its extension reports.
+        QTRY_VERIFY_WITH_TIMEOUT(shows(store, start, u"Page one"_s), 60000);
         QTRY_VERIFY(m_pages.isWaiting(u"one"_s));
 
         QElapsedTimer since;

@@ -5,8 +5,8 @@
 #include <xcb/xcb_icccm.h>
 
 #include <QRegion>
-#include <QWindow>
 #include <QThread>
+#include <QWindow>
 
 #include "X11ScreenReader.h"
 

@@ -120,7 +120,8 @@ private Q_SLOTS:
 
         const PlatformChoice::Outcome outcome = PlatformChoice::choose(session);
         QCOMPARE(outcome.backend, backend);
-        const bool isError = !QStringList{u""_s, u"x11"_s, u"wlroots"_s, u"kwin"_s, u"gnome"_s, u"null"_s}.contains(forced);
+        const bool isError =
+            !QStringList{u""_s, u"x11"_s, u"wlroots"_s, u"kwin"_s, u"gnome"_s, u"null"_s}.contains(forced);
         QCOMPARE(outcome.error.isEmpty(), !isError);
         if (isError)
             QVERIFY2(outcome.error.contains(says), qPrintable(outcome.error));
