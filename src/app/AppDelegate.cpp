@@ -90,10 +90,7 @@ void AppDelegate::applicationDidFinishLaunching()
     setupWatchers();
     m_dynamicIslandController->show();
     m_updateChecker->start();
-    m_services.scheduler.after(popoverDelayAfterLaunch, [self = QPointer(this)] {
-        if (self)
-            self->showPopover();
-    });
+    m_services.scheduler.after(popoverDelayAfterLaunch, this, [this] { showPopover(); });
     watchScreens();
 }
 
@@ -183,15 +180,13 @@ void AppDelegate::setupPopover()
     m_popoverView->setTodaysFocus(m_todaysFocus);
     layout->addWidget(m_popoverView);
     addMenuShortcuts(*m_popover);
-    // Locking in sends the user to the primary application, and the popover steps aside
-    // first: a compositor that gave it the keyboard would otherwise keep the keyboard
-    // there, or hand it back to the window the popover was opened over.
-    connect(m_store.get(), &FocusSessionStore::sessionStarted, m_popover.get(), [self = QPointer(this)] {
-        if (self)
-            self->m_popover->hide();
-    });
     // Where the desktop draws Quilby's floating windows itself, it draws the popover too.
-    m_services.ownWindows.hostFloatingWindow(*m_popover, WindowSystemHints::FloatingWindow::popover);
+    // Locking in sends the user to the primary application, and there the popover steps
+    // aside first: the compositor would otherwise keep the keyboard it gave the popover,
+    // or hand it back to the window the popover was opened over. (On X11 hiding it first
+    // lets Qt hand the focus back to a window of Quilby's.)
+    if (m_services.ownWindows.hostFloatingWindow(*m_popover, WindowSystemHints::FloatingWindow::popover))
+        connect(m_store.get(), &FocusSessionStore::sessionStarted, m_popover.get(), [this] { m_popover->hide(); });
 }
 
 QWidget* AppDelegate::popover() const
@@ -236,10 +231,7 @@ void AppDelegate::openMenuFromMenu()
 void AppDelegate::checkForUpdatesFromMenu()
 {
     // The check runs on; the menu returns at once.
-    QTimer::singleShot(0, this, [self = QPointer(this)] {
-        if (self)
-            self->m_updateChecker->check(true);
-    });
+    QTimer::singleShot(0, this, [this] { m_updateChecker->check(true); });
 }
 
 void AppDelegate::openSetupWindow()

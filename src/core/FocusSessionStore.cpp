@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QFileInfo>
-#include <QPointer>
 #include <QUrl>
 
 #include "KnownApplications.h"
@@ -268,10 +267,7 @@ void FocusSessionStore::startSession()
     m_lastDistractionTime.reset();
 
     m_sessionTimer.cancel();
-    m_sessionTimer = m_scheduler.every(sessionTick, [self = QPointer(this)] {
-        if (self)
-            self->tickSessionTimer();
-    });
+    m_sessionTimer = m_scheduler.every(sessionTick, this, [this] { tickSessionTimer(); });
 
     if (m_targetDurationMinutes < 1)
         setIslandTitle(u"Locked in on "_s + m_primaryAppName);

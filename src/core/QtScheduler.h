@@ -13,6 +13,8 @@ public:
     ~QtScheduler() override;
     Q_DISABLE_COPY_MOVE(QtScheduler)
 
+    using Scheduler::after;
+    using Scheduler::every;
     TaskHandle after(Duration delay, std::function<void()> fn) override;
     TaskHandle every(Duration interval, std::function<void()> fn) override;
     [[nodiscard]] TimePoint now() const override;

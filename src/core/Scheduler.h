@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+class QObject;
+
 // A handle to a task on a Scheduler. Copies share the task. Dropping every handle does
 // not cancel the task; only cancel() does, and a cancelled task never runs again.
 class TaskHandle final
@@ -44,4 +46,9 @@ public:
     // Runs fn every interval, the first time one interval from now, until cancelled.
     virtual TaskHandle every(Duration interval, std::function<void()> fn) = 0;
     [[nodiscard]] virtual TimePoint now() const = 0;
+
+    // The same, for work that belongs to context: once context is destroyed fn never runs
+    // again, and a repeating task ends at its next turn. No hand-written guard is needed.
+    TaskHandle after(Duration delay, const QObject* context, std::function<void()> fn);
+    TaskHandle every(Duration interval, const QObject* context, std::function<void()> fn);
 };

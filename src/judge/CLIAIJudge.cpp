@@ -7,7 +7,6 @@
 #include <utility>
 
 #include <QFileInfo>
-#include <QPointer>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
@@ -107,11 +106,7 @@ template<typename Answer>
 void CLIAIJudge::answerAfter(Scheduler::Duration delay, QObject* receiver, std::function<void(Answer)> handler,
                              std::type_identity_t<Answer> answer)
 {
-    m_scheduler.after(
-        delay, [receiver = QPointer<QObject>(receiver), handler = std::move(handler), answer = std::move(answer)] {
-            if (receiver)
-                handler(answer);
-        });
+    m_scheduler.after(delay, receiver, [handler = std::move(handler), answer = std::move(answer)] { handler(answer); });
 }
 
 QString CLIAIJudge::defaultWorkRoot()

@@ -41,16 +41,16 @@ void AppWatcher::onApplicationActivated(const FrontmostApplication& application)
     // The store runs in a later turn of the event loop than the desktop's notification, so
     // whatever the store does (raising a panel, activating an application) never happens
     // inside the window system's event handling.
-    m_scheduler.after(0ms, [self = QPointer<AppWatcher>(this), name, bundleID = application.bundleID] {
-        if (self && self->m_store)
-            self->m_store->handleAppActivated(name, bundleID);
+    m_scheduler.after(0ms, this, [this, name, bundleID = application.bundleID] {
+        if (m_store)
+            m_store->handleAppActivated(name, bundleID);
     });
 }
 
 void AppWatcher::onApplicationTerminated(const QString& bundleID)
 {
-    m_scheduler.after(0ms, [self = QPointer<AppWatcher>(this), bundleID] {
-        if (self && self->m_store)
-            self->m_store->handleAppTerminated(bundleID);
+    m_scheduler.after(0ms, this, [this, bundleID] {
+        if (m_store)
+            m_store->handleAppTerminated(bundleID);
     });
 }

@@ -18,10 +18,7 @@ BrowserTabWatcher::~BrowserTabWatcher()
 void BrowserTabWatcher::start()
 {
     m_pollTimer.cancel();
-    m_pollTimer = m_scheduler.every(pollInterval, [self = QPointer<BrowserTabWatcher>(this)] {
-        if (self)
-            self->poll();
-    });
+    m_pollTimer = m_scheduler.every(pollInterval, this, [this] { poll(); });
 }
 
 void BrowserTabWatcher::stop()

@@ -1,7 +1,5 @@
 #include "PermissionsManager.h"
 
-#include <QPointer>
-
 #include "BrowserBridgeSetup.h"
 #include "Platform.h"
 #include "Scheduler.h"
@@ -29,10 +27,7 @@ void PermissionsManager::refresh()
 
 void PermissionsManager::refreshLater()
 {
-    m_scheduler.after(refreshDelay, [self = QPointer<PermissionsManager>(this)] {
-        if (self)
-            self->refresh();
-    });
+    m_scheduler.after(refreshDelay, this, [this] { refresh(); });
 }
 
 void PermissionsManager::requestAccessibility()

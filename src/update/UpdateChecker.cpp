@@ -82,10 +82,7 @@ void UpdateChecker::check(bool userInitiated)
     connect(reply, &QNetworkReply::finished, this, [this, userInitiated] { finishCheck(userInitiated); });
     // One deadline for the whole exchange, so a server that trickles bytes cannot hold
     // the check (and with it every later check) open.
-    m_requestDeadline = m_scheduler.after(requestTimeout, [guard = QPointer<QNetworkReply>(reply)] {
-        if (guard)
-            guard->abort();
-    });
+    m_requestDeadline = m_scheduler.after(requestTimeout, reply, [reply] { reply->abort(); });
 }
 
 void UpdateChecker::readFeed()

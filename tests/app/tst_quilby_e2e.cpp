@@ -154,7 +154,6 @@ private Q_SLOTS:
         QVERIFY(lockIn && lockIn->isVisible());
         QTest::mouseClick(lockIn, Qt::LeftButton, {}, lockIn->rect().center());
         QVERIFY(store.sessionActive());
-        QVERIFY(!m_delegate->popover()->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(frontmostBundleID(), u"primary"_s, waitMs);
 
         // The user brings the detour forward through the window manager: Quilby asks why.

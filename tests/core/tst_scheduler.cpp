@@ -1,3 +1,5 @@
+#include <memory>
+
 #include <QTest>
 
 #include "ManualScheduler.h"
@@ -79,6 +81,30 @@ private Q_SLOTS:
         QVERIFY(!ran);
         handle.cancel(); // cancelling twice, or a default handle, is harmless
         TaskHandle().cancel();
+    }
+
+    // Work that belongs to an object ends with it: a pending task never runs, a repeating
+    // one stops at its next turn and leaves the scheduler, whatever its handle's holder does.
+    void tasksEndWithTheirContext()
+    {
+        ManualScheduler scheduler;
+        auto context = std::make_unique<QObject>();
+        int once = 0;
+        int repeated = 0;
+        const TaskHandle pending = scheduler.after(10ms, context.get(), [&] { ++once; });
+        const TaskHandle repeating = scheduler.every(3ms, context.get(), [&] { ++repeated; });
+        scheduler.after(5ms, context.get(), [&] { ++once; });
+
+        scheduler.advance(7ms);
+        QCOMPARE(once, 1);
+        QCOMPARE(repeated, 2);
+        context.reset();
+        scheduler.advance(20ms);
+        QCOMPARE(once, 1);
+        QCOMPARE(repeated, 2);
+        QVERIFY(!pending.isActive());
+        QVERIFY(!repeating.isActive());
+        QCOMPARE(scheduler.pendingCount(), 0);
     }
 
     void qtSchedulerRunsAndCancels()

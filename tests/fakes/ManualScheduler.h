@@ -14,6 +14,8 @@ public:
     ManualScheduler() = default;
     Q_DISABLE_COPY_MOVE(ManualScheduler)
 
+    using Scheduler::after;
+    using Scheduler::every;
     TaskHandle after(Duration delay, std::function<void()> fn) override;
     TaskHandle every(Duration interval, std::function<void()> fn) override;
     [[nodiscard]] TimePoint now() const override { return m_now; }

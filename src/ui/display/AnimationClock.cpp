@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <QPointer>
-
 #include "MotionPreference.h"
 
 AnimationClock::AnimationClock(Scheduler& scheduler, QObject* parent)
@@ -21,10 +19,7 @@ AnimationClock::~AnimationClock()
 
 TaskHandle AnimationClock::after(Duration delay, QObject* context, std::function<void()> fn)
 {
-    return m_scheduler.after(delay, [guard = QPointer<QObject>(context), fn = std::move(fn)] {
-        if (guard)
-            fn();
-    });
+    return m_scheduler.after(delay, context, std::move(fn));
 }
 
 int AnimationClock::addClient(Tick tick)
