@@ -2,15 +2,19 @@
 
 #include <algorithm>
 
-#include <QPointer>
-#include <QTimer>
+#include <QTimerEvent>
 
 QtScheduler::QtScheduler()
 {
     m_clock.start();
 }
 
-QtScheduler::~QtScheduler() = default;
+QtScheduler::~QtScheduler()
+{
+    // Handles may outlive the scheduler; cancelling one then releases nothing.
+    for (auto& [id, task] : m_tasks)
+        task.state->release = nullptr;
+}
 
 TaskHandle QtScheduler::after(Duration delay, std::function<void()> fn)
 {
@@ -30,27 +34,40 @@ Scheduler::TimePoint QtScheduler::now() const
 TaskHandle QtScheduler::start(Duration interval, bool repeating, std::function<void()> fn)
 {
     auto state = std::make_shared<TaskHandle::State>();
-    auto* timer = new QTimer(&m_timers);
-    timer->setTimerType(Qt::PreciseTimer);
-    timer->setSingleShot(!repeating);
-    const QPointer<QTimer> guard(timer);
-    state->release = [guard] {
-        if (guard) {
-            guard->stop();
-            guard->deleteLater();
-        }
+    const int id = startTimer(std::max(interval, Duration(repeating ? 1 : 0)), Qt::PreciseTimer);
+    if (id == 0) {
+        // No timer to be had: the task can never run.
+        state->finished = true;
+        return TaskHandle(state);
+    }
+    state->release = [this, id] {
+        killTimer(id);
+        m_tasks.erase(id);
     };
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, repeating, state, fn = std::move(fn)] {
-        if (state->cancelled)
-            return;
-        if (!repeating) {
-            // The task may cancel or re-arm itself inside fn; the timer is done either way.
-            state->finished = true;
-            state->release = nullptr;
-            timer->deleteLater();
-        }
-        fn();
-    });
-    timer->start(std::max(interval, Duration(repeating ? 1 : 0)));
+    m_tasks.emplace(id, Task{state, repeating, std::move(fn)});
     return TaskHandle(state);
+}
+
+void QtScheduler::timerEvent(QTimerEvent* event)
+{
+    const int id = event->timerId();
+    const auto it = m_tasks.find(id);
+    if (it == m_tasks.end()) {
+        killTimer(id);
+        return;
+    }
+    if (it->second.repeating) {
+        // The task may cancel itself, and a new task may take its timer's id, while it runs.
+        const std::function<void()> fn = it->second.fn;
+        fn();
+        return;
+    }
+    // Done either way; the task may cancel or re-arm itself inside fn.
+    killTimer(id);
+    const std::shared_ptr<TaskHandle::State> state = std::move(it->second.state);
+    const std::function<void()> fn = std::move(it->second.fn);
+    m_tasks.erase(it);
+    state->finished = true;
+    state->release = nullptr;
+    fn();
 }

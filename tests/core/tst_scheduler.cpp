@@ -144,6 +144,33 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 2000);
         QVERIFY(!handle.isActive());
     }
+
+    void qtSchedulerChainsTasksAndOutlivesNoHandle()
+    {
+        // A task that plans the next one from inside itself, as an animation plans its next
+        // frame: each runs once, in order, whatever timer ids the system hands out again.
+        TaskHandle pending;
+        QList<int> ran;
+        {
+            QtScheduler scheduler;
+            std::function<void(int)> step = [&](int n) {
+                ran << n;
+                if (n < 5)
+                    pending = scheduler.after(1ms, [&step, n] { step(n + 1); });
+            };
+            scheduler.after(0ms, [&step] { step(1); });
+            QTRY_COMPARE_WITH_TIMEOUT(ran.size(), 5, 2000);
+            QTest::qWait(10);
+            QCOMPARE(ran, (QList<int>{1, 2, 3, 4, 5}));
+
+            pending = scheduler.after(1h, [&] { ran << 0; });
+            QVERIFY(pending.isActive());
+        }
+        // The scheduler is gone; its task never runs and cancelling it touches nothing.
+        pending.cancel();
+        QVERIFY(!pending.isActive());
+        QCOMPARE(ran.size(), 5);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestScheduler)
