@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,11 +18,24 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        // Only our own settings: no GNOME schema, no system kdeglobals.
+        // Only our own settings: GNOME's interface schema of our own, kept in a file of
+        // our own, and no system kdeglobals.
+        const QString schemas = m_home.filePath(u"schemas"_s);
+        QVERIFY(QDir().mkpath(schemas));
+        QFile schema(schemas + u"/org.gnome.desktop.interface.gschema.xml"_s);
+        QVERIFY(schema.open(QIODevice::WriteOnly));
+        schema.write(R"(<schemalist>
+  <schema id="org.gnome.desktop.interface" path="/org/gnome/desktop/interface/">
+    <key name="enable-animations" type="b"><default>true</default></key>
+  </schema>
+</schemalist>
+)");
+        schema.close();
+        QCOMPARE(QProcess::execute(u"glib-compile-schemas"_s, {schemas}), 0);
         qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
         qputenv("XDG_CONFIG_DIRS", m_home.filePath(u"none"_s).toUtf8());
-        qputenv("GSETTINGS_BACKEND", "memory");
-        qputenv("GSETTINGS_SCHEMA_DIR", m_home.filePath(u"none"_s).toUtf8());
+        qputenv("GSETTINGS_BACKEND", "keyfile");
+        qputenv("GSETTINGS_SCHEMA_DIR", schemas.toUtf8());
         qputenv("XDG_DATA_DIRS", m_home.filePath(u"none"_s).toUtf8());
     }
 
@@ -47,7 +62,8 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(kdeglobals);
         }
-        QCOMPARE(MotionPreference::desktopPrefersReducedMotion(), reduced);
+        MotionPreference preference;
+        QCOMPARE(preference.desktopPrefersReducedMotion(), reduced);
     }
 
     void theClockSeesAChangeWithoutARestart()
@@ -62,6 +78,20 @@ private Q_SLOTS:
             file.write(QByteArray("[KDE]\nAnimationDurationFactor=") + factor + '\n');
             file.close();
             QCOMPARE(clock.prefersReducedMotion(), reduced);
+        }
+    }
+
+    void gnomesSettingIsFollowedWhileKeptOpen()
+    {
+        // The settings are opened once and read at every ask: a change made by another
+        // program (here GNOME's own command-line tool) is seen without opening them again.
+        MotionPreference preference;
+        QVERIFY(!preference.desktopPrefersReducedMotion());
+        for (const bool animations : {false, true, false}) {
+            QCOMPARE(QProcess::execute(u"gsettings"_s, {u"set"_s, u"org.gnome.desktop.interface"_s,
+                                                        u"enable-animations"_s, animations ? u"true"_s : u"false"_s}),
+                     0);
+            QTRY_COMPARE(preference.desktopPrefersReducedMotion(), !animations);
         }
     }
 

@@ -1,11 +1,15 @@
 #include "AnimationClock.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "MotionPreference.h"
 
 AnimationClock::AnimationClock(Scheduler& scheduler, QObject* parent)
-    : AnimationClock(scheduler, &MotionPreference::desktopPrefersReducedMotion, parent)
+    : AnimationClock(
+          scheduler,
+          [preference = std::make_shared<MotionPreference>()] { return preference->desktopPrefersReducedMotion(); },
+          parent)
 {}
 
 AnimationClock::AnimationClock(Scheduler& scheduler, MotionPreferenceReader reducedMotion, QObject* parent)

@@ -11,25 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool gnomeAnimationsDisabled()
-{
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    if (!source)
-        return false;
-    // Looked up first: creating settings for a schema that is not installed aborts.
-    GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
-    if (!schema)
-        return false;
-    bool disabled = false;
-    if (g_settings_schema_has_key(schema, "enable-animations")) {
-        GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
-        disabled = !g_settings_get_boolean(settings, "enable-animations");
-        g_object_unref(settings);
-    }
-    g_settings_schema_unref(schema);
-    return disabled;
-}
-
 // The animation speed of the first kdeglobals that sets it, if any. Read by hand: the
 // file is KDE's own INI dialect, and a settings cache could hand back a stale answer.
 std::optional<double> kdeAnimationFactor(const QString& path)
@@ -69,11 +50,29 @@ bool kdeAnimationsInstant()
 
 } // namespace
 
-namespace MotionPreference {
+MotionPreference::~MotionPreference()
+{
+    if (m_gnome)
+        g_object_unref(m_gnome);
+}
 
-bool desktopPrefersReducedMotion()
+bool MotionPreference::desktopPrefersReducedMotion()
 {
     return gnomeAnimationsDisabled() || kdeAnimationsInstant();
 }
 
-} // namespace MotionPreference
+bool MotionPreference::gnomeAnimationsDisabled()
+{
+    if (!m_gnomeLookedUp) {
+        m_gnomeLookedUp = true;
+        GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+        // Looked up first: creating settings for a schema that is not installed aborts.
+        GSettingsSchema* schema =
+            source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE) : nullptr;
+        if (schema && g_settings_schema_has_key(schema, "enable-animations"))
+            m_gnome = g_settings_new_full(schema, nullptr, nullptr);
+        if (schema)
+            g_settings_schema_unref(schema);
+    }
+    return m_gnome && !g_settings_get_boolean(m_gnome, "enable-animations");
+}

@@ -1,10 +1,26 @@
 #pragma once
 
+#include <QtGlobal>
+
+typedef struct _GSettings GSettings;
+
 // Whether the user asked the desktop for less motion: GNOME's "enable-animations" turned
 // off, or KDE's animation speed set to instant. Read afresh on every call: the animation
 // clock asks it each time an animation starts.
-namespace MotionPreference {
+class MotionPreference final
+{
+public:
+    MotionPreference() = default;
+    ~MotionPreference();
+    Q_DISABLE_COPY_MOVE(MotionPreference)
 
-[[nodiscard]] bool desktopPrefersReducedMotion();
+    [[nodiscard]] bool desktopPrefersReducedMotion();
 
-} // namespace MotionPreference
+private:
+    bool gnomeAnimationsDisabled();
+
+    // GNOME's interface settings, opened once: opening them costs a round of messages on
+    // the session bus, and once open they follow every change on their own.
+    GSettings* m_gnome = nullptr;
+    bool m_gnomeLookedUp = false;
+};
