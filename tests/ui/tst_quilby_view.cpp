@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
 
@@ -53,6 +54,20 @@ bool near(double value, double expected, double tolerance = 0.02)
 {
     return std::abs(value - expected) <= tolerance;
 }
+
+// The areas a widget was asked to paint.
+class PaintLog final : public QObject
+{
+public:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            areas.push_back(static_cast<QPaintEvent*>(event)->region().boundingRect());
+        return false;
+    }
+
+    std::vector<QRect> areas;
+};
 
 // The mascot painted alone on a picture of the given pixel ratio, over backdrop, with the
 // painter moved off the pixel grid as a widget inside a scaled window can be.
@@ -363,6 +378,38 @@ private Q_SLOTS:
         for (int time = 0; time < 3; ++time)
             paintedMascot(1, backdrop, QuilbyState::happy, pose, &cache, QTransform::fromScale(0.5, 0.5));
         QCOMPARE(cache.pictureCount(), 0);
+    }
+
+    void blinksAndGlancesRepaintOnlyTheFace()
+    {
+        Mascot mascot(false);
+        QVERIFY(QTest::qWaitForWindowExposed(&mascot.view));
+        mascot.view.setLookingAround(true);
+        mascot.advance(1s);
+        PaintLog log;
+        mascot.view.installEventFilter(&log);
+        mascot.advance(20s);
+        // Where the eyes may go, in the mascot's 100 x 100 design space, glancing included.
+        const QRectF square = mascot.view.mascotRect();
+        const double u = square.width() / 100;
+        const QRect face = QRectF(square.left() + 22 * u, square.top() + 28 * u, 58 * u, 40 * u).toAlignedRect();
+        int faceOnly = 0;
+        for (const QRect& area : log.areas) {
+            if (area == mascot.view.rect())
+                continue; // breathing moved the body too
+            QVERIFY2(face.contains(area),
+                     qPrintable(u"%1,%2 %3x%4"_s.arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
+            ++faceOnly;
+        }
+        QVERIFY2(faceOnly > 50 && faceOnly >= int(log.areas.size()) * 3 / 4,
+                 qPrintable(u"%1 of %2"_s.arg(faceOnly).arg(log.areas.size())));
+
+        // A new state draws everything again.
+        log.areas.clear();
+        mascot.view.setState(QuilbyState::happy);
+        mascot.advance(100ms);
+        QVERIFY(!log.areas.empty());
+        QCOMPARE(log.areas.front(), mascot.view.rect());
     }
 
     void idleWakesOnlyForVisibleChanges()

@@ -83,6 +83,8 @@ void AnimationClock::run()
     m_timer = m_scheduler.after(delay, [this] {
         m_next.reset();
         ++m_wakeCount;
+        m_drawingFrame = true;
         run();
+        m_drawingFrame = false;
     });
 }

@@ -52,6 +52,9 @@ public:
     [[nodiscard]] quint64 wakeCount() const { return m_wakeCount; }
     // Whether a wake is planned: false exactly while nothing moves.
     [[nodiscard]] bool isRunning() const { return m_next.has_value(); }
+    // Whether the clock is ticking its clients on a wake-up of its own: a frame, which a
+    // client may paint at once instead of waking the event loop again to paint it.
+    [[nodiscard]] bool isDrawingFrame() const { return m_drawingFrame; }
 
 private:
     void run();
@@ -71,4 +74,5 @@ private:
     quint64 m_wakeCount = 0;
     bool m_running = false;
     bool m_wakeAgain = false;
+    bool m_drawingFrame = false;
 };

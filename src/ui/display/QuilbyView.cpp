@@ -84,6 +84,52 @@ void paintEyes(QPainter& painter, const QRectF& square, QuilbyView::Eyes eyes, d
     }
 }
 
+// Where the body lies for a pose: scaled about the centre, then moved, then turned about
+// the centre. Given the pixels per point, the scales snap to steps that move the outline
+// by a quarter of a pixel at most, so breathing keeps returning to the same few pictures.
+QTransform bodyTransform(const QRectF& square, const QuilbyView::Pose& pose, double pixelsPerPoint)
+{
+    double scaleX = pose.scaleX;
+    double scaleY = pose.scaleY;
+    if (pixelsPerPoint > 0) {
+        const double step = 0.25 / (halfExtent * square.width() * pixelsPerPoint);
+        scaleX = 1 + std::round((scaleX - 1) / step) * step;
+        scaleY = 1 + std::round((scaleY - 1) / step) * step;
+    }
+    const double u = square.width() / 100;
+    const QPointF centre = square.center();
+    QTransform body;
+    body.translate(centre.x(), centre.y());
+    body.rotate(pose.rotation);
+    body.translate(-centre.x(), -centre.y());
+    body.translate(pose.offsetX * u, pose.offsetY * u);
+    body.translate(centre.x(), centre.y());
+    body.scale(scaleX, scaleY);
+    body.translate(-centre.x(), -centre.y());
+    return body;
+}
+
+// Where the face lies on the body: moved by its gaze, then scaled about the centre.
+QTransform faceTransform(const QRectF& square, const QuilbyView::Pose& pose)
+{
+    const double u = square.width() / 100;
+    const QPointF centre = square.center();
+    QTransform face;
+    face.translate(pose.faceOffsetX * u, pose.faceOffsetY * u);
+    face.translate(centre.x(), centre.y());
+    face.scale(pose.faceScale, pose.faceScale);
+    face.translate(-centre.x(), -centre.y());
+    return face;
+}
+
+// The pixels every kind of eye may cover, with a point to spare for their soft edges.
+QRect faceArea(const QRectF& square, const QuilbyView::Pose& pose, const QTransform& body)
+{
+    const double u = square.width() / 100;
+    const QRectF eyes(square.left() + 33 * u, square.top() + 38 * u, 36 * u, 18 * u);
+    return (faceTransform(square, pose) * body).mapRect(eyes).adjusted(-1, -1, 1, 1).toAlignedRect();
+}
+
 } // namespace
 
 QuilbyView::QuilbyView(AnimationClock& clock, qreal size, QWidget* parent)
@@ -362,7 +408,7 @@ std::optional<QuilbyView::TimePoint> QuilbyView::tick(TimePoint now)
     if (changed) {
         for (AnimatedValue* value : m_values)
             value->catchUp(now);
-        update();
+        updateChangedArea();
     }
     std::optional<TimePoint> next;
     for (const AnimatedValue* value : m_values) {
@@ -430,28 +476,8 @@ QuilbyView::Pose QuilbyView::pose() const
 void QuilbyView::paintMascot(QPainter& painter, const QRectF& square, QuilbyState state, const Pose& pose,
                              MascotBodyCache* cache)
 {
-    const double u = square.width() / 100;
-    const QPointF centre = square.center();
-    double scaleX = pose.scaleX;
-    double scaleY = pose.scaleY;
-    if (cache) {
-        // Scales snap to steps that move the outline by a quarter of a pixel at most, so
-        // breathing keeps returning to the same few pictures.
-        const double pixelsPerPoint = std::sqrt(std::abs(painter.deviceTransform().determinant()));
-        const double step = 0.25 / (halfExtent * square.width() * pixelsPerPoint);
-        scaleX = 1 + std::round((scaleX - 1) / step) * step;
-        scaleY = 1 + std::round((scaleY - 1) / step) * step;
-    }
-
-    // Scale about the centre, then move, then turn about the centre.
-    QTransform body;
-    body.translate(centre.x(), centre.y());
-    body.rotate(pose.rotation);
-    body.translate(-centre.x(), -centre.y());
-    body.translate(pose.offsetX * u, pose.offsetY * u);
-    body.translate(centre.x(), centre.y());
-    body.scale(scaleX, scaleY);
-    body.translate(-centre.x(), -centre.y());
+    const double pixelsPerPoint = cache ? std::sqrt(std::abs(painter.deviceTransform().determinant())) : 0;
+    const QTransform body = bodyTransform(square, pose, pixelsPerPoint);
     const QColor fill = QuilbyColors::bodyColor(state);
     const QColor outline = QuilbyColors::strokeColor(state);
     if (cache) {
@@ -463,11 +489,7 @@ void QuilbyView::paintMascot(QPainter& painter, const QRectF& square, QuilbyStat
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setWorldTransform(body, true);
-    painter.translate(pose.faceOffsetX * u, pose.faceOffsetY * u);
-    painter.translate(centre);
-    painter.scale(pose.faceScale, pose.faceScale);
-    painter.translate(-centre);
+    painter.setWorldTransform(faceTransform(square, pose) * body, true);
     const QColor eyes = QuilbyColors::eyeColor(state);
     if (pose.fadingEyes && pose.eyeFade < 1) {
         const qreal opacity = painter.opacity();
@@ -482,7 +504,28 @@ void QuilbyView::paintMascot(QPainter& painter, const QRectF& square, QuilbyStat
 void QuilbyView::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
-    paintMascot(painter, mascotRect(), m_state, pose(), &m_body);
+    const QRectF square = mascotRect();
+    const Pose shown = pose();
+    paintMascot(painter, square, m_state, shown, &m_body);
+    m_paintedBody = bodyTransform(square, shown, devicePixelRatioF());
+    m_paintedFace = faceArea(square, shown, *m_paintedBody);
+}
+
+void QuilbyView::updateChangedArea()
+{
+    const QRectF square = mascotRect();
+    const Pose shown = pose();
+    const QTransform body = bodyTransform(square, shown, devicePixelRatioF());
+    // Blinks and glances move only the eyes: the body's picture stays, and only the face
+    // is drawn again, where it was and where it goes.
+    const QRegion area =
+        m_paintedBody == body ? QRegion(m_paintedFace | faceArea(square, shown, body)) : QRegion(rect());
+    // A frame of the clock's own is drawn at once: asking for it later would wake the event
+    // loop a second time.
+    if (m_clock.isDrawingFrame())
+        repaint(area);
+    else
+        update(area);
 }
 
 void QuilbyView::showEvent(QShowEvent* event)
@@ -495,6 +538,7 @@ void QuilbyView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     m_body.clear();
+    m_paintedBody.reset();
     // Off screen nothing moves: the fresh token silences every pending step.
     ++m_animationToken;
     resetMotion();

@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 
+#include <QRect>
+#include <QTransform>
 #include <QWidget>
 
 #include "AnimatedValue.h"
@@ -99,6 +101,8 @@ private:
     void after(double seconds, quint64 token, std::function<void()> step);
     std::optional<TimePoint> tick(TimePoint now);
     void updateQuanta();
+    // Asks for a new picture of what the latest step changed.
+    void updateChangedArea();
     void updateAccessibleName();
 
     AnimationClock& m_clock;
@@ -129,4 +133,7 @@ private:
     std::array<AnimatedValue*, 15> m_values;
 
     MascotBodyCache m_body;
+    // The body's place and the face's pixels in the picture last painted.
+    std::optional<QTransform> m_paintedBody;
+    QRect m_paintedFace;
 };
