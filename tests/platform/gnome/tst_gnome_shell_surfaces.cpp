@@ -31,17 +31,22 @@ namespace {
 constexpr int waitMs = 10000;
 const QRect screen(0, 0, GnomeShellSession::width, GnomeShellSession::height);
 
-// Where two pictures of the screen differ.
-QRect changedArea(const QImage& before, const QImage& after)
+// The user's application paints itself in this colour.
+constexpr QRgb userColour = qRgb(0x33, 0x66, 0xcc);
+
+// Where the screen now shows something other than the bare desktop or the user's
+// application. Which of those two shows does not count: on a busy machine GNOME Shell 43
+// may hand the maximised application its earlier, smaller size for a moment.
+QRect drawnOver(const QImage& desktop, const QImage& now)
 {
-    if (before.size() != after.size())
+    if (desktop.size() != now.size())
         return {};
     QRect area;
-    for (int y = 0; y < before.height(); ++y) {
-        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
-        const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
-        for (int x = 0; x < before.width(); ++x) {
-            if (a[x] != b[x])
+    for (int y = 0; y < desktop.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(desktop.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+        for (int x = 0; x < desktop.width(); ++x) {
+            if (b[x] != a[x] && b[x] != userColour)
                 area |= QRect(x, y, 1, 1);
         }
     }
@@ -78,15 +83,14 @@ private:
         return m_platform->frontmostApplication().value_or(FrontmostApplication{}).bundleID;
     }
 
-    // What the screen shows beyond the user's application, once it has settled where it
-    // is told to be.
-    // What the screen shows now beyond the user's application, below the shell's top bar
-    // (which names the application in front and tells the time).
+    [[nodiscard]] QImage screenshot() { return m_shell.screenshot().convertToFormat(QImage::Format_RGB32); }
+
+    // What the screen shows now beyond the desktop and the user's application, below the
+    // shell's top bar (which names the application in front and tells the time).
     [[nodiscard]] QRect changedNow()
     {
-        const QImage shot = m_shell.screenshot().convertToFormat(QImage::Format_RGB32);
         const QRect below(0, m_barHeight, screen.width(), screen.height() - m_barHeight);
-        return changedArea(m_desktop.copy(below), shot.copy(below)).translated(below.topLeft());
+        return drawnOver(m_desktop.copy(below), screenshot().copy(below)).translated(below.topLeft());
     }
 
     // The same, once it has settled where it is told to be.
@@ -121,31 +125,37 @@ private Q_SLOTS:
         m_store = std::make_unique<FocusSessionStore>(m_scheduler, *m_platform, std::make_unique<FakeJudge>());
         m_clock = std::make_unique<AnimationClock>(m_scheduler);
 
+        // The bare desktop, once two pictures agree.
+        QImage previous;
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                const QImage shot = screenshot();
+                const bool same = shot.size() == screen.size() && shot == previous;
+                previous = shot;
+                return same;
+            },
+            waitMs);
+        QVERIFY2(settled, "the desktop did not settle");
+        m_desktop = previous;
+        // The shell's top bar, of one colour where it shows no text.
+        while (m_barHeight < 100 && m_desktop.pixel(1100, m_barHeight) == m_desktop.pixel(1100, 0))
+            ++m_barHeight;
+
         // The user works in an application that fills the screen; Quilby's windows appear
         // over it.
         m_userApp = std::make_unique<WaylandFixtureWindow>(m_shell.waylandSocket(), u"writer"_s, u"Draft"_s);
         QVERIFY(m_userApp->isReady());
         m_userApp->send("maximize");
         QTRY_COMPARE_WITH_TIMEOUT(frontBundleID(), u"writer"_s, waitMs);
-        // Settled once its colour fills the screen below the shell's top bar, down to the
-        // corners, and two pictures agree.
-        const QRgb colour = qRgb(0x33, 0x66, 0xcc);
-        QImage previous;
-        QTRY_VERIFY_WITH_TIMEOUT(
+        const bool filled = QTest::qWaitFor(
             [&] {
-                const QImage shot = m_shell.screenshot().convertToFormat(QImage::Format_RGB32);
-                const bool filled = shot.size() == screen.size() && shot.pixel(640, 400) == colour &&
-                                    shot.pixel(10, screen.height() - 10) == colour &&
-                                    shot.pixel(screen.width() - 10, screen.height() - 10) == colour;
-                const bool same = filled && shot == previous;
-                previous = shot;
-                return same;
-            }(),
+                const QImage shot = screenshot();
+                return shot.size() == screen.size() && shot.pixel(640, 400) == userColour &&
+                       shot.pixel(10, screen.height() - 10) == userColour &&
+                       shot.pixel(screen.width() - 10, screen.height() - 10) == userColour;
+            },
             waitMs);
-        m_desktop = previous;
-        // The shell's top bar, of one colour where it shows no text.
-        while (m_barHeight < 100 && m_desktop.pixel(1100, m_barHeight) == m_desktop.pixel(1100, 0))
-            ++m_barHeight;
+        QVERIFY2(filled, "the user's application did not fill the screen");
         QVERIFY2(m_barHeight > 0 && m_barHeight < 100, qPrintable(QString::number(m_barHeight)));
     }
 
