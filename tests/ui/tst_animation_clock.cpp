@@ -102,6 +102,26 @@ private Q_SLOTS:
         QVERIFY(!value.nextVisibleChange(TimePoint(1000)));
     }
 
+    void aRepeatingMotionTooSmallToSeeWakesNothing()
+    {
+        // Swinging 0.3 with a quantum of 0.5: no picture of its own, ever.
+        AnimatedValue value(0, 0.5);
+        value.repeatForever(0.3, AnimationCurve::easeInOut(1), TimePoint(0));
+        QVERIFY(!value.nextVisibleChange(TimePoint(0)));
+        QVERIFY(!value.refresh(TimePoint(700)));
+        // Caught up by another motion's picture, it still shows nothing on its own.
+        value.catchUp(TimePoint(1000));
+        QVERIFY(!value.nextVisibleChange(TimePoint(1000)));
+
+        // Large enough, it wakes within the cycle, and again on the way back.
+        value.repeatForever(1, AnimationCurve::easeInOut(1), TimePoint(2000));
+        const auto out = value.nextVisibleChange(TimePoint(2000));
+        QVERIFY(out && *out > TimePoint(2000) && *out < TimePoint(3000));
+        QVERIFY(value.refresh(TimePoint(3000)));
+        const auto back = value.nextVisibleChange(TimePoint(3000));
+        QVERIFY(back && *back > TimePoint(3000) && *back < TimePoint(4000));
+    }
+
     void clockSleepsWhileNothingMoves()
     {
         ManualScheduler scheduler;

@@ -110,12 +110,16 @@ std::optional<AnimatedValue::TimePoint> AnimatedValue::nextVisibleChange(TimePoi
     if (!isMovingAt(now))
         return std::nullopt;
     const auto end = m_start + Scheduler::Duration(Scheduler::Duration::rep(std::ceil(m_duration * 1000)));
-    // A repeating motion too small to see still checks back once a cycle.
+    // A repeating motion comes back to every value it takes within one cycle there and back.
     const auto horizon =
         m_repeats ? now + 2 * Scheduler::Duration(Scheduler::Duration::rep(std::ceil(m_duration * 1000))) : end;
     for (TimePoint t = now + m_frameInterval; t < horizon; t += m_frameInterval) {
         if (std::abs(valueAt(t) - m_shown) >= m_quantum)
             return t;
     }
+    // One too small to see never shows on its own: other motion's pictures catch it up,
+    // and waking for it would draw nothing.
+    if (m_repeats)
+        return std::nullopt;
     return std::max(horizon, now + Scheduler::Duration(1));
 }

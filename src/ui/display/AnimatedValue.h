@@ -43,7 +43,8 @@ public:
     // Takes the value at now as the shown one however little it moved: the picture is
     // being redrawn for another value anyway, and this one's next step moves further out.
     void catchUp(TimePoint now) { m_shown = valueAt(now); }
-    // The first moment after now when the picture will change, or nothing while at rest.
+    // The first moment after now when the picture will change, or nothing while at rest or
+    // repeating a motion too small ever to show.
     [[nodiscard]] std::optional<TimePoint> nextVisibleChange(TimePoint now) const;
 
 private:

@@ -50,7 +50,7 @@ public:
 
     // How often the clock has woken up on its own since it was created.
     [[nodiscard]] quint64 wakeCount() const { return m_wakeCount; }
-    // Whether a wake is planned: false exactly while nothing moves.
+    // Whether a wake is planned: false exactly while nothing moves visibly.
     [[nodiscard]] bool isRunning() const { return m_next.has_value(); }
     // Whether the clock is ticking its clients on a wake-up of its own: a frame, which a
     // client may paint at once instead of waking the event loop again to paint it.
