@@ -122,6 +122,50 @@ private Q_SLOTS:
         QVERIFY(back && *back > TimePoint(3000) && *back < TimePoint(4000));
     }
 
+    void aCycleStepsOnWithoutWakingBetweenSteps()
+    {
+        // From 2 now: to 0 at once, to 10 a second into each turn, every three seconds,
+        // beginning half a second from now.
+        using Step = AnimatedValue::Step;
+        using Duration = Scheduler::Duration;
+        AnimatedValue value(2, 0.5);
+        value.setFrameInterval(Duration(50));
+        value.cycle(
+            {Step{Duration(1000), 10, AnimationCurve::linear(0.5)}, Step{Duration(0), 0, AnimationCurve::linear(0.2)}},
+            Duration(3000), TimePoint(500));
+        QCOMPARE(value.valueAt(TimePoint(400)), 2.0); // not begun
+        QCOMPARE(value.valueAt(TimePoint(600)), 1.0); // the first step, from where it was
+        QCOMPARE(value.valueAt(TimePoint(1000)), 0.0);
+        QVERIFY(!value.isMovingAt(TimePoint(1000))); // resting between steps
+        QCOMPARE(value.valueAt(TimePoint(1750)), 5.0);
+        QCOMPARE(value.valueAt(TimePoint(3000)), 10.0);
+        QCOMPARE(value.valueAt(TimePoint(3600)), 5.0); // the next turn, from where the last ended
+        QCOMPARE(value.valueAt(TimePoint(6600)), 5.0);
+
+        // The first picture comes a frame into the first step, not at its start.
+        auto next = value.nextVisibleChange(TimePoint(0));
+        QVERIFY(next);
+        QCOMPARE(*next, TimePoint(550));
+        // Its end shows, however small the last move.
+        QVERIFY(value.refresh(TimePoint(550)));
+        next = value.nextVisibleChange(TimePoint(550));
+        QVERIFY(next && value.refresh(*next));
+        while (value.shown() != 0.0) {
+            next = value.nextVisibleChange(*next);
+            QVERIFY(next && *next <= TimePoint(750));
+            QVERIFY(value.refresh(*next));
+        }
+        // Nothing wakes in the rest: the next picture is a frame into the second step.
+        next = value.nextVisibleChange(*next);
+        QVERIFY(next);
+        QCOMPARE(*next, TimePoint(1550));
+
+        // A new motion ends the cycle.
+        value.animate(4, AnimationCurve::linear(0.1), TimePoint(2000));
+        QCOMPARE(value.valueAt(TimePoint(5000)), 4.0);
+        QVERIFY(!value.nextVisibleChange(TimePoint(5000)));
+    }
+
     void clockSleepsWhileNothingMoves()
     {
         ManualScheduler scheduler;

@@ -423,6 +423,15 @@ private Q_SLOTS:
         QVERIFY2(wakes < 60, qPrintable(QString::number(wakes)));
         QVERIFY(wakes > 20); // it does breathe and blink
 
+        // Blinking and looking around keep no timers for their steps: the only thing ever
+        // waiting is the clock's next picture.
+        mascot.view.setLookingAround(true);
+        for (int step = 0; step < 200; ++step) {
+            mascot.advance(100ms);
+            QVERIFY2(mascot.scheduler.pendingCount() <= 1,
+                     qPrintable(QString::number(mascot.scheduler.pendingCount())));
+        }
+
         // Off screen nothing moves.
         mascot.view.hide();
         QVERIFY(!mascot.clock.isRunning());

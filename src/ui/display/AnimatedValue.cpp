@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {} // namespace
-
 AnimatedValue::AnimatedValue(double value, double quantum)
     : m_from(value), m_to(value), m_shown(value), m_quantum(quantum)
 {}
@@ -16,6 +14,8 @@ double AnimatedValue::seconds(TimePoint now) const
 
 double AnimatedValue::valueAt(TimePoint now) const
 {
+    if (!m_steps.empty())
+        return cycleValueAt(now);
     if (!m_curve)
         return m_to;
     const double t = seconds(now);
@@ -39,6 +39,12 @@ double AnimatedValue::valueAt(TimePoint now) const
 
 bool AnimatedValue::isMovingAt(TimePoint now) const
 {
+    if (!m_steps.empty()) {
+        TimePoint begun{0};
+        const Step* step = cycleStepAt(now, &begun);
+        return step &&
+               now - begun < Scheduler::Duration(Scheduler::Duration::rep(std::ceil(step->curve.duration() * 1000)));
+    }
     return m_curve && (m_repeats || seconds(now) < m_duration);
 }
 
@@ -52,6 +58,7 @@ double AnimatedValue::velocityAt(TimePoint now) const
 
 void AnimatedValue::snap(double value)
 {
+    m_steps.clear();
     m_curve.reset();
     m_repeats = false;
     m_from = value;
@@ -67,6 +74,7 @@ void AnimatedValue::animate(double target, const AnimationCurve& curve, TimePoin
         snap(target);
         return;
     }
+    m_steps.clear();
     m_from = current;
     m_to = target;
     m_velocity = curve.isSpring() ? velocity : 0;
@@ -85,12 +93,91 @@ void AnimatedValue::animate(double target, const AnimationCurve& curve, TimePoin
 void AnimatedValue::repeatForever(double target, const AnimationCurve& curve, TimePoint now)
 {
     m_from = valueAt(now);
+    m_steps.clear();
     m_to = target;
     m_velocity = 0;
     m_start = now;
     m_repeats = !curve.isSpring() && curve.duration() > 0;
     m_curve = curve;
     m_duration = curve.isSpring() ? 0 : curve.duration();
+}
+
+void AnimatedValue::cycle(std::vector<Step> steps, Scheduler::Duration period, TimePoint start)
+{
+    if (steps.empty() || period <= Scheduler::Duration(0)) {
+        snap(valueAt(start));
+        return;
+    }
+    m_from = valueAt(start);
+    m_to = steps.back().target;
+    m_velocity = 0;
+    m_start = start;
+    m_repeats = false;
+    m_curve.reset();
+    std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.at < b.at; });
+    m_steps = std::move(steps);
+    m_period = period;
+}
+
+const AnimatedValue::Step* AnimatedValue::cycleStepAt(TimePoint now, TimePoint* stepStart) const
+{
+    if (now < m_start)
+        return nullptr;
+    const auto turns = (now - m_start) / m_period;
+    const TimePoint turnStart = m_start + turns * m_period;
+    const Step* under = nullptr;
+    for (const Step& step : m_steps) {
+        if (turnStart + step.at > now)
+            break;
+        under = &step;
+    }
+    if (under && stepStart)
+        *stepStart = turnStart + under->at;
+    return under;
+}
+
+double AnimatedValue::cycleValueAt(TimePoint now) const
+{
+    TimePoint begun{0};
+    const Step* step = cycleStepAt(now, &begun);
+    const bool firstTurn = now < m_start + m_period;
+    if (!step)
+        return firstTurn ? m_from : m_steps.back().target;
+    const double from = step != &m_steps.front() ? (step - 1)->target : firstTurn ? m_from : m_steps.back().target;
+    const double duration = step->curve.duration();
+    const double t = double((now - begun).count()) / 1000.0;
+    if (duration <= 0 || t >= duration)
+        return step->target;
+    return from + (step->target - from) * step->curve.progress(t / duration);
+}
+
+AnimatedValue::TimePoint AnimatedValue::nextCycleStep(TimePoint now) const
+{
+    if (now < m_start)
+        return m_start + m_steps.front().at;
+    const auto turns = (now - m_start) / m_period;
+    const TimePoint turnStart = m_start + turns * m_period;
+    for (const Step& step : m_steps) {
+        if (turnStart + step.at > now)
+            return turnStart + step.at;
+    }
+    return turnStart + m_period + m_steps.front().at;
+}
+
+std::optional<AnimatedValue::TimePoint> AnimatedValue::nextVisibleCycleChange(TimePoint now) const
+{
+    // Pictures fall on the same grid as a step's own would, from where it begins; the rests
+    // between steps are skipped, and the end of a step always shows.
+    const TimePoint horizon = std::max(now, m_start) + m_period + m_frameInterval;
+    for (TimePoint t = now + m_frameInterval; t < horizon; t += m_frameInterval) {
+        const double value = valueAt(t);
+        const bool resting = !isMovingAt(t);
+        if (std::abs(value - m_shown) >= m_quantum || (resting && value != m_shown))
+            return t;
+        if (resting)
+            t = std::max(t, nextCycleStep(t) - m_frameInterval);
+    }
+    return std::nullopt;
 }
 
 bool AnimatedValue::refresh(TimePoint now)
@@ -107,6 +194,8 @@ bool AnimatedValue::refresh(TimePoint now)
 
 std::optional<AnimatedValue::TimePoint> AnimatedValue::nextVisibleChange(TimePoint now) const
 {
+    if (!m_steps.empty())
+        return nextVisibleCycleChange(now);
     if (!isMovingAt(now))
         return std::nullopt;
     const auto end = m_start + Scheduler::Duration(Scheduler::Duration::rep(std::ceil(m_duration * 1000)));

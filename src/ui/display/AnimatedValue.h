@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "AnimationCurve.h"
 #include "Scheduler.h"
@@ -37,6 +38,19 @@ public:
     // the curve's duration.
     void repeatForever(double target, const AnimationCurve& curve, TimePoint now);
 
+    // One step of a cycle: at this time into each turn, move to target along a timing curve.
+    struct Step
+    {
+        Scheduler::Duration at;
+        double target;
+        AnimationCurve curve;
+    };
+    // Goes through steps, in the order of their times, every period from start on, forever.
+    // Each step moves from where the one before it ended (the very first from where the
+    // value is now) and ends before the next begins; until start the value stays. The
+    // clock wakes for the steps' pictures only, never for their beginnings.
+    void cycle(std::vector<Step> steps, Scheduler::Duration period, TimePoint start);
+
     // Takes the value at now as the shown one if it moved by at least the quantum, or if
     // it came to rest anywhere but the shown value. True when the picture must change.
     bool refresh(TimePoint now);
@@ -50,6 +64,12 @@ public:
 private:
     [[nodiscard]] double velocityAt(TimePoint now) const;
     [[nodiscard]] double seconds(TimePoint now) const;
+    // Within a cycle: the step under way or last ended at now (none before the first one),
+    // and when the next one begins.
+    [[nodiscard]] const Step* cycleStepAt(TimePoint now, TimePoint* stepStart) const;
+    [[nodiscard]] double cycleValueAt(TimePoint now) const;
+    [[nodiscard]] TimePoint nextCycleStep(TimePoint now) const;
+    [[nodiscard]] std::optional<TimePoint> nextVisibleCycleChange(TimePoint now) const;
 
     double m_from;
     double m_to;
@@ -58,6 +78,8 @@ private:
     std::optional<AnimationCurve> m_curve;
     double m_duration = 0;
     bool m_repeats = false;
+    std::vector<Step> m_steps;
+    Scheduler::Duration m_period{0};
     double m_shown;
     double m_quantum;
     Scheduler::Duration m_frameInterval{16};

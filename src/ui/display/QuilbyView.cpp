@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include <QPainter>
 
@@ -23,6 +24,9 @@ using Curve = AnimationCurve;
 constexpr double visibleStep = 0.2;
 constexpr double idleVisibleStep = 0.5;
 constexpr Scheduler::Duration idleFrameInterval{33};
+// A blink shuts the eyes for this long, and the next comes this long after they open.
+constexpr Scheduler::Duration blinkShut{140};
+constexpr Scheduler::Duration blinkPause{4800};
 // The mascot's extent from its centre, as a fraction of its size, for turning scales
 // into distances on screen.
 constexpr double halfExtent = 0.34;
@@ -225,7 +229,7 @@ void QuilbyView::setLookingAround(bool lookingAround)
         return;
     m_isLookingAround = lookingAround;
     if (lookingAround && m_state == QuilbyState::idle && readMotionPreference()) {
-        lookAroundCycle(m_animationToken);
+        lookAround();
         return;
     }
     setLook(0, 0, 1);
@@ -273,6 +277,7 @@ void QuilbyView::setLook(double x, double y, double scale, double seconds)
 
 void QuilbyView::resetMotion()
 {
+    m_nextBlink.reset();
     for (AnimatedValue* toggle : {&m_breathe, &m_sway, &m_speech, &m_blink})
         toggle->snap(0);
     for (AnimatedValue* scale : {&m_oneShotScaleX, &m_oneShotScaleY})
@@ -311,9 +316,9 @@ void QuilbyView::restartAnimations()
     switch (m_state) {
     case QuilbyState::idle:
         m_breathe.repeatForever(1, Curve::easeInOut(1.8), now);
-        scheduleBlink(token);
+        startBlinking();
         if (m_isLookingAround)
-            lookAroundCycle(token);
+            lookAround();
         break;
     case QuilbyState::listening:
         oneShotScale(1.05, 1.05, Curve::spring(0.36, 0.6));
@@ -355,47 +360,52 @@ void QuilbyView::restartAnimations()
     m_clock.wake();
 }
 
-void QuilbyView::scheduleBlink(quint64 token)
+void QuilbyView::startBlinking()
 {
-    after(4.8, token, [this, token] {
-        if (m_state != QuilbyState::idle)
-            return;
-        // Each blink is an animation of its own: less motion asked for since the run
-        // began stills the mascot now.
-        if (m_clock.prefersReducedMotion()) {
-            restartAnimations();
-            return;
-        }
-        m_blink.animate(1, Curve::easeInOut(0.12), m_clock.now());
-        after(0.14, token, [this, token] {
-            m_blink.animate(0, Curve::easeInOut(0.12), m_clock.now());
-            scheduleBlink(token);
-        });
-    });
+    // Shut over 0.12 s, open again 0.14 s after shutting, and again 4.8 s after opening:
+    // one cycle, so the clock wakes for the blinks' pictures and nothing else.
+    const TimePoint first = m_clock.now() + blinkPause;
+    m_blink.cycle({{Duration(0), 1, Curve::easeInOut(0.12)}, {blinkShut, 0, Curve::easeInOut(0.12)}},
+                  blinkShut + blinkPause, first);
+    m_nextBlink = first;
 }
 
-void QuilbyView::lookAroundCycle(quint64 token)
+void QuilbyView::lookAround()
 {
-    glance(token, -4.5, -1.0, 1.03);
-    after(1.1, token, [=, this] { glance(token, 4.8, -1.2, 1.03); });
-    after(2.4, token, [=, this] { glance(token, 0, 1.5, 1); });
-    after(3.2, token, [=, this] { glance(token, 0, 0, 1); });
-    after(4.0, token, [=, this] {
-        if (m_state == QuilbyState::idle && m_isLookingAround)
-            lookAroundCycle(token);
-    });
-}
-
-void QuilbyView::glance(quint64 token, double x, double y, double scale)
-{
-    if (token != m_animationToken || m_state != QuilbyState::idle || !m_isLookingAround)
-        return;
-    setLook(x, y, scale, 0.55);
+    // Four glances every four seconds, each eased over 0.55 s: one cycle per axis of the
+    // gaze, so the clock wakes for the glances' pictures and nothing else.
+    struct Glance
+    {
+        Duration at;
+        double x, y, scale;
+    };
+    constexpr std::array glances{Glance{Duration(0), -4.5, -1.0, 1.03}, Glance{Duration(1100), 4.8, -1.2, 1.03},
+                                 Glance{Duration(2400), 0, 1.5, 1}, Glance{Duration(3200), 0, 0, 1}};
+    const Curve ease = Curve::easeInOut(0.55);
+    std::vector<AnimatedValue::Step> x, y, scale;
+    for (const Glance& glance : glances) {
+        x.push_back({glance.at, glance.x, ease});
+        y.push_back({glance.at, glance.y, ease});
+        scale.push_back({glance.at, glance.scale, ease});
+    }
+    const TimePoint now = m_clock.now();
+    constexpr Duration cycle(4000);
+    m_lookX.cycle(std::move(x), cycle, now);
+    m_lookY.cycle(std::move(y), cycle, now);
+    m_lookScale.cycle(std::move(scale), cycle, now);
     m_clock.wake();
 }
 
 std::optional<QuilbyView::TimePoint> QuilbyView::tick(TimePoint now)
 {
+    // Each blink asks the desktop again, before its first picture: less motion asked for
+    // since the run began stills the mascot now.
+    if (m_nextBlink && now >= *m_nextBlink) {
+        while (*m_nextBlink <= now)
+            *m_nextBlink += blinkShut + blinkPause;
+        if (m_clock.prefersReducedMotion())
+            restartAnimations();
+    }
     bool changed = false;
     for (AnimatedValue* value : m_values)
         changed = value->refresh(now) || changed;

@@ -87,14 +87,14 @@ protected:
 
 private:
     using TimePoint = Scheduler::TimePoint;
+    using Duration = Scheduler::Duration;
 
     void restartAnimations();
     // Reads the clock's motion preference for what starts now; true when it may move.
     bool readMotionPreference();
     void resetMotion();
-    void scheduleBlink(quint64 token);
-    void lookAroundCycle(quint64 token);
-    void glance(quint64 token, double x, double y, double scale);
+    void startBlinking();
+    void lookAround();
     // The face returns from or turns to a gaze over this many seconds.
     void setLook(double x, double y, double scale, double seconds = 0.45);
     void applyFaceTargets(bool animated);
@@ -114,6 +114,8 @@ private:
     quint64 m_animationToken = 0;
     Eyes m_eyes = Eyes::open;
     std::optional<Eyes> m_fadingEyes;
+    // When the next blink begins, to ask the desktop's motion preference then.
+    std::optional<TimePoint> m_nextBlink;
 
     AnimatedValue m_breathe;
     AnimatedValue m_sway;
