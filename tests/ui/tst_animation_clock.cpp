@@ -133,6 +133,7 @@ private Q_SLOTS:
         value.cycle(
             {Step{Duration(1000), 10, AnimationCurve::linear(0.5)}, Step{Duration(0), 0, AnimationCurve::linear(0.2)}},
             Duration(3000), TimePoint(500));
+        QCOMPARE(value.target(), 10.0);               // where each turn ends, whatever order the steps came in
         QCOMPARE(value.valueAt(TimePoint(400)), 2.0); // not begun
         QCOMPARE(value.valueAt(TimePoint(600)), 1.0); // the first step, from where it was
         QCOMPARE(value.valueAt(TimePoint(1000)), 0.0);

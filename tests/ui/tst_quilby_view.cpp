@@ -295,6 +295,13 @@ private Q_SLOTS:
         QVERIFY(near(mascot.view.pose().faceScale, 1.03, 0.005));
         mascot.advance(1100ms);
         QVERIFY(near(mascot.view.pose().faceOffsetX, 4.8, 0.3));
+        // Down, back to the middle, and round again every four seconds.
+        mascot.advance(1300ms);
+        QVERIFY(near(mascot.view.pose().faceOffsetY, 1.5, 0.3));
+        mascot.advance(900ms);
+        QCOMPARE(QPointF(mascot.view.pose().faceOffsetX, mascot.view.pose().faceOffsetY), QPointF(0, 0));
+        mascot.advance(2400ms); // a second turn, from the middle
+        QVERIFY(near(mascot.view.pose().faceOffsetX, 4.8, 0.3));
         mascot.view.setLookingAround(false);
         mascot.advance(600ms);
         QCOMPARE(mascot.view.pose().faceOffsetX, 0.0);

@@ -109,12 +109,12 @@ void AnimatedValue::cycle(std::vector<Step> steps, Scheduler::Duration period, T
         return;
     }
     m_from = valueAt(start);
+    std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.at < b.at; });
     m_to = steps.back().target;
     m_velocity = 0;
     m_start = start;
     m_repeats = false;
     m_curve.reset();
-    std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.at < b.at; });
     m_steps = std::move(steps);
     m_period = period;
 }
