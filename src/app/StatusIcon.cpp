@@ -6,14 +6,13 @@
 
 #include "QuilbyBodyShape.h"
 #include "QuilbyColors.h"
+#include "QuilbyTheme.h"
 
 namespace StatusIcon {
 
 namespace {
 
 const QColor eyeColor(246, 241, 231);
-const QColor madRed(210, 69, 60);
-const QColor sessionGreen(53, 164, 92);
 // The desktop-neutral dark grey of a status light that is off.
 const QColor idleGrey(85, 85, 85);
 
@@ -38,7 +37,9 @@ void drawStatusIcon(QPainter& painter, const QSizeF& size, QuilbyState face, boo
     const qreal h = size.height();
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRectF(w - 8.5, h - 8.5, 8.5, 8.5));
-    painter.setBrush(face == QuilbyState::mad ? madRed : sessionActive ? sessionGreen : idleGrey);
+    painter.setBrush(face == QuilbyState::mad ? QuilbyTheme::alert()
+                     : sessionActive          ? QuilbyTheme::success()
+                                              : idleGrey);
     painter.drawEllipse(QRectF(w - 7.5, h - 7.5, 6.5, 6.5));
     painter.restore();
 }

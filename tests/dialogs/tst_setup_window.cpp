@@ -11,12 +11,12 @@
 #include "BackendOptionButton.h"
 #include "CallToActionButton.h"
 #include "DialogFixture.h"
-#include "DialogStyle.h"
 #include "DomainChip.h"
 #include "DomainRadarCard.h"
 #include "EvaluatorCard.h"
 #include "FakeBrowserBridgeSetup.h"
 #include "FocusSessionCard.h"
+#include "KitStyle.h"
 #include "KnownApplications.h"
 #include "LockInTimer.h"
 #include "PaintedButton.h"
@@ -25,6 +25,7 @@
 #include "PermissionsManager.h"
 #include "PillLabel.h"
 #include "PlainTextField.h"
+#include "QuilbyTheme.h"
 #include "SegmentedSwitch.h"
 #include "SessionSetupView.h"
 #include "SessionSetupWindowController.h"
@@ -184,7 +185,7 @@ private Q_SLOTS:
         // Once the user types, the hint is gone and the name has its room back.
         setup.type(search, u"co"_s);
         setup.settle();
-        if (QFontMetricsF(DialogStyle::font(11.5, QFont::DemiBold)).horizontalAdvance(primary) < 120)
+        if (QFontMetricsF(QuilbyTheme::font(11.5, QFont::DemiBold)).horizontalAdvance(primary) < 120)
             QCOMPARE(name.shownText(), primary);
     }
 

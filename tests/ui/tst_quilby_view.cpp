@@ -9,6 +9,7 @@
 #include "ManualScheduler.h"
 #include "MascotBodyCache.h"
 #include "QuilbyColors.h"
+#include "QuilbyTheme.h"
 #include "QuilbyView.h"
 
 using namespace std::chrono_literals;
@@ -113,12 +114,12 @@ private Q_SLOTS:
         QTest::addColumn<QuilbyState>("state");
         QTest::addColumn<QColor>("body");
         QTest::addColumn<QColor>("dot");
-        QTest::newRow("idle") << QuilbyState::idle << QColor(35, 35, 38) << QuilbyColors::systemGreen();
-        QTest::newRow("listening") << QuilbyState::listening << QColor(35, 35, 38) << QuilbyColors::systemOrange();
-        QTest::newRow("thinking") << QuilbyState::thinking << QColor(35, 35, 38) << QuilbyColors::systemCyan();
+        QTest::newRow("idle") << QuilbyState::idle << QColor(35, 35, 38) << QuilbyTheme::systemGreen();
+        QTest::newRow("listening") << QuilbyState::listening << QColor(35, 35, 38) << QuilbyTheme::systemOrange();
+        QTest::newRow("thinking") << QuilbyState::thinking << QColor(35, 35, 38) << QuilbyTheme::systemCyan();
         QTest::newRow("happy") << QuilbyState::happy << QColor(53, 164, 92) << QColor(53, 164, 92);
         QTest::newRow("mad") << QuilbyState::mad << QColor(210, 69, 60) << QColor(210, 69, 60);
-        QTest::newRow("speaking") << QuilbyState::speaking << QColor(35, 35, 38) << QuilbyColors::systemIndigo();
+        QTest::newRow("speaking") << QuilbyState::speaking << QColor(35, 35, 38) << QuilbyTheme::systemIndigo();
     }
 
     void coloursFollowTheState()

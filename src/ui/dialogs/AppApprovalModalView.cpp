@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -13,13 +12,14 @@
 #include <QVBoxLayout>
 
 #include "AnimationClock.h"
-#include "DialogStyle.h"
+#include "FieldFrame.h"
 #include "FocusSessionStore.h"
+#include "KitStyle.h"
 #include "PaintedButton.h"
 #include "PillLabel.h"
 #include "PlainTextField.h"
 #include "QuilbyTheme.h"
-#include "Well.h"
+#include "SidewaysWheel.h"
 #include "WrappedTextLabel.h"
 
 using namespace Qt::StringLiterals;
@@ -38,7 +38,7 @@ QString pendingName(const FocusSessionStore& store)
 PaintedButton::Look presetLook()
 {
     PaintedButton::Look look;
-    look.font = DialogStyle::font(11);
+    look.font = QuilbyTheme::font(11);
     look.foreground = white(0.85);
     look.fill = white(0.1);
     look.rim = white(0.12);
@@ -47,25 +47,6 @@ PaintedButton::Look presetLook()
     look.padding = QMarginsF(8, 3, 8, 3);
     return look;
 }
-
-// Lets the vertical wheel scroll a row that only scrolls sideways.
-class SidewaysWheel final : public QObject
-{
-public:
-    explicit SidewaysWheel(QScrollArea& area) : QObject(&area), m_area(area) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Wheel) {
-            QCoreApplication::sendEvent(m_area.horizontalScrollBar(), event);
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QScrollArea& m_area;
-};
 
 } // namespace
 
@@ -86,16 +67,16 @@ AppApprovalModalView::AppApprovalModalView(FocusSessionStore& store, AnimationCl
     auto* titles = new QVBoxLayout;
     titles->setSpacing(5);
     PillLabel::Look badgeLook;
-    badgeLook.font = DialogStyle::font(10, QFont::Bold);
-    badgeLook.foreground = DialogStyle::orange();
-    badgeLook.fill = DialogStyle::orange(0.18);
+    badgeLook.font = QuilbyTheme::font(10, QFont::Bold);
+    badgeLook.foreground = QuilbyTheme::systemOrange();
+    badgeLook.fill = QuilbyTheme::systemOrange(0.18);
     badgeLook.padding = QMarginsF(8, 3, 8, 3);
     titles->addWidget(new PillLabel(u"APP GUARDRAIL CHECK"_s, badgeLook, this), 0, Qt::AlignLeft);
-    m_question = new WrappedTextLabel(DialogStyle::font(17, QFont::Bold), white(0.95), this);
+    m_question = new WrappedTextLabel(QuilbyTheme::font(17, QFont::Bold), white(0.95), this);
     titles->addWidget(m_question);
     header->addLayout(titles, 1);
     PaintedButton::Look closeLook;
-    closeLook.foreground = DialogStyle::secondaryText();
+    closeLook.foreground = QuilbyTheme::labelSecondary();
     closeLook.glyph = SymbolGlyph::xmark;
     closeLook.glyphSize = 11;
     closeLook.glyphWeight = 1.3;
@@ -106,18 +87,18 @@ AppApprovalModalView::AppApprovalModalView(FocusSessionStore& store, AnimationCl
     header->addWidget(m_closeButton, 0, Qt::AlignTop);
     column->addLayout(header);
 
-    m_explanation = new WrappedTextLabel(DialogStyle::font(12.5), DialogStyle::secondaryText(), this);
+    m_explanation = new WrappedTextLabel(QuilbyTheme::font(12.5), QuilbyTheme::labelSecondary(), this);
     column->addWidget(m_explanation);
 
     // The reason: caption, field and presets.
     auto* reason = new QVBoxLayout;
     reason->setSpacing(8);
-    reason->addWidget(DialogStyle::label(u"CONCRETE REASON"_s, DialogStyle::font(10.5, QFont::Bold),
-                                         DialogStyle::secondaryText(), this));
-    auto* fieldWell = new Well(Well::Style::bordered, 6, QMargins(8, 5, 8, 5), this);
-    m_reasonField = new PlainTextField(u"e.g., Check docs or test local build"_s, DialogStyle::font(13), fieldWell);
-    fieldWell->row().addWidget(m_reasonField);
-    reason->addWidget(fieldWell);
+    reason->addWidget(KitStyle::label(u"CONCRETE REASON"_s, QuilbyTheme::font(10.5, QFont::Bold),
+                                      QuilbyTheme::labelSecondary(), this));
+    auto* reasonFrame = new FieldFrame(FieldFrame::Style::bordered, 6, QMargins(8, 5, 8, 5), this);
+    m_reasonField = new PlainTextField(u"e.g., Check docs or test local build"_s, QuilbyTheme::font(13), reasonFrame);
+    reasonFrame->row().addWidget(m_reasonField);
+    reason->addWidget(reasonFrame);
 
     auto* presetRow = new QWidget;
     presetRow->setAttribute(Qt::WA_TranslucentBackground);
@@ -155,11 +136,11 @@ AppApprovalModalView::AppApprovalModalView(FocusSessionStore& store, AnimationCl
     footer->addLayout(m_evaluatorRow);
     m_buttonRow = new QHBoxLayout;
     m_buttonRow->setSpacing(footerSpacing);
-    m_evaluator = DialogStyle::label({}, DialogStyle::font(11), DialogStyle::tertiaryText(), this);
+    m_evaluator = KitStyle::label({}, QuilbyTheme::font(11), QuilbyTheme::labelTertiary(), this);
     m_buttonRow->addWidget(m_evaluator);
     m_buttonRow->addStretch(1);
     PaintedButton::Look stayLook;
-    stayLook.font = DialogStyle::font(13);
+    stayLook.font = QuilbyTheme::font(13);
     stayLook.foreground = white(0.92);
     stayLook.fill = white(0.16);
     stayLook.rim = white(0.1);
@@ -169,7 +150,7 @@ AppApprovalModalView::AppApprovalModalView(FocusSessionStore& store, AnimationCl
     m_stayButton = new PaintedButton({}, stayLook, this);
     m_buttonRow->addWidget(m_stayButton);
     PaintedButton::Look allowLook = stayLook;
-    allowLook.font = DialogStyle::font(13, QFont::Medium);
+    allowLook.font = QuilbyTheme::font(13, QFont::Medium);
     allowLook.foreground = Qt::black;
     allowLook.fill = QColor(Qt::white);
     allowLook.rim = Qt::NoBrush;
@@ -319,7 +300,7 @@ void AppApprovalModalView::startOver()
 
 QPainterPath AppApprovalModalView::surfaceShape() const
 {
-    return DialogStyle::roundedRect(QRectF(rect()), cornerRadius);
+    return KitStyle::roundedRect(QRectF(rect()), cornerRadius);
 }
 
 void AppApprovalModalView::showEvent(QShowEvent* event)
@@ -346,5 +327,5 @@ void AppApprovalModalView::keyPressEvent(QKeyEvent* event)
 void AppApprovalModalView::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
-    DialogStyle::paintPanelSurface(painter, QRectF(rect()), cornerRadius);
+    KitStyle::paintPanelSurface(painter, QRectF(rect()), cornerRadius);
 }

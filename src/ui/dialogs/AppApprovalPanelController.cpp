@@ -7,16 +7,14 @@ using namespace Qt::StringLiterals;
 
 AppApprovalPanelController::AppApprovalPanelController(FocusSessionStore& store, AnimationClock& clock,
                                                        WindowSystemHints* hints, QObject* parent)
-    : QObject(parent), m_panel(new FloatingPanel(FloatingPanel::Focus::takesFocus, hints, u"quilbyApprovalPanel"_s)),
+    : QObject(parent),
+      m_panel(std::make_unique<FloatingPanel>(FloatingPanel::Focus::takesFocus, hints, u"quilbyApprovalPanel"_s)),
       m_view(new AppApprovalModalView(store, clock))
 {
-    m_panel->setContent(m_view, [this] { return m_view->surfaceShape(); });
+    m_panel->setContent(m_view, [this] { return FloatingPanel::regionOf(m_view->surfaceShape()); });
 }
 
-AppApprovalPanelController::~AppApprovalPanelController()
-{
-    delete m_panel;
-}
+AppApprovalPanelController::~AppApprovalPanelController() = default;
 
 void AppApprovalPanelController::setVisible(bool visible)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QObject>
 
 class AnimationClock;
@@ -32,6 +34,6 @@ public:
     [[nodiscard]] AppApprovalModalView& view() const { return *m_view; }
 
 private:
-    FloatingPanel* m_panel;
+    std::unique_ptr<FloatingPanel> m_panel;
     AppApprovalModalView* m_view;
 };

@@ -9,7 +9,7 @@
 
 #include "AnimationClock.h"
 #include "AppOptionList.h"
-#include "DialogStyle.h"
+#include "KitStyle.h"
 #include "QuilbyTheme.h"
 
 namespace {
@@ -38,7 +38,7 @@ AppDropdown::AppDropdown(AppIconCache& icons, AnimationClock& clock, QWidget* pa
     m_scroller->viewport()->setAutoFillBackground(false);
     m_scroller->setAutoFillBackground(false);
     m_scroller->setFocusPolicy(Qt::NoFocus);
-    DialogStyle::styleScrollBar(*m_scroller->verticalScrollBar());
+    KitStyle::styleScrollBar(*m_scroller->verticalScrollBar());
 
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(QuilbyTheme::rgb(0, 0, 0, 0.22));
@@ -126,6 +126,6 @@ void AppDropdown::paintEvent(QPaintEvent* /*event*/)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
     painter.setOpacity(std::clamp(m_reveal.shown(), 0.0, 1.0));
-    painter.fillPath(DialogStyle::roundedRect(area, radius), materialColor());
-    DialogStyle::strokeInside(painter, area, radius, QuilbyTheme::white(0.18), 1);
+    painter.fillPath(KitStyle::roundedRect(area, radius), materialColor());
+    KitStyle::strokeInside(painter, area, radius, QuilbyTheme::white(0.18), 1);
 }

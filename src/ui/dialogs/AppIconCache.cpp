@@ -6,8 +6,8 @@
 #include <QPainter>
 
 #include "AppIconImage.h"
-#include "DialogStyle.h"
 #include "FocusSessionStore.h"
+#include "KitStyle.h"
 
 AppIconCache::AppIconCache(const FocusSessionStore& store) : m_store(store)
 {}
@@ -25,7 +25,7 @@ void AppIconCache::paint(QPainter& painter, const QRectF& rect, const QString& b
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setClipPath(DialogStyle::roundedRect(rect, rect.width() / 4), Qt::IntersectClip);
+    painter.setClipPath(KitStyle::roundedRect(rect, rect.width() / 4), Qt::IntersectClip);
     painter.drawPixmap(rect, *it, QRectF(QPointF(0, 0), QSizeF(it->size())));
     painter.restore();
 }

@@ -11,7 +11,7 @@
 
 #include "AppIconCache.h"
 #include "AppOptionListAccessible.h"
-#include "DialogStyle.h"
+#include "KitStyle.h"
 #include "QuilbyTheme.h"
 #include "SymbolGlyph.h"
 
@@ -30,17 +30,17 @@ constexpr qreal itemSpacing = 10;
 
 QFont nameFont(bool selected)
 {
-    return DialogStyle::font(13, selected ? QFont::DemiBold : QFont::Medium);
+    return QuilbyTheme::font(13, selected ? QFont::DemiBold : QFont::Medium);
 }
 
 QFont idFont()
 {
-    return DialogStyle::monospacedFont(10);
+    return QuilbyTheme::monospacedFont(10);
 }
 
 QFont customFont()
 {
-    return DialogStyle::font(13, QFont::DemiBold);
+    return QuilbyTheme::font(13, QFont::DemiBold);
 }
 
 QString oneLine(QString text)
@@ -198,9 +198,9 @@ void AppOptionList::paintEvent(QPaintEvent* event)
         const QRectF inner = row.adjusted(rowPaddingX, 0, -rowPaddingX, 0);
         const QRectF icon(inner.left(), row.center().y() - iconSize / 2, iconSize, iconSize);
         if (i == m_highlighted)
-            painter.fillPath(DialogStyle::roundedRect(row, 10), white(0.08));
+            painter.fillPath(KitStyle::roundedRect(row, 10), white(0.08));
         if (i >= m_options.size()) {
-            painter.fillPath(DialogStyle::roundedRect(row, 10), white(0.1));
+            painter.fillPath(KitStyle::roundedRect(row, 10), white(0.1));
             paintSymbolGlyph(painter, icon.adjusted(2, 2, -2, -2), SymbolGlyph::plusAppFill, Qt::white);
             const QFontMetricsF metrics(customFont());
             const qreal left = icon.right() + itemSpacing;
@@ -213,7 +213,7 @@ void AppOptionList::paintEvent(QPaintEvent* event)
         const InstalledAppOption& option = m_options.at(i);
         const bool selected = option.id == m_selectedID;
         if (selected)
-            painter.fillPath(DialogStyle::roundedRect(row, 10), white(0.12));
+            painter.fillPath(KitStyle::roundedRect(row, 10), white(0.12));
         m_icons.paint(painter, icon, option.id, option.path);
 
         const qreal checkSize = 14;
@@ -226,7 +226,7 @@ void AppOptionList::paintEvent(QPaintEvent* event)
         painter.drawText(QPointF(textLeft, textTop + nameMetrics.ascent()),
                          nameMetrics.elidedText(oneLine(option.name), Qt::ElideRight, textRight - textLeft));
         painter.setFont(idFont());
-        painter.setPen(DialogStyle::tertiaryText());
+        painter.setPen(QuilbyTheme::labelTertiary());
         painter.drawText(QPointF(textLeft, textTop + nameMetrics.height() + 1 + idMetrics.ascent()),
                          idMetrics.elidedText(oneLine(option.id), Qt::ElideRight, textRight - textLeft));
         if (selected)

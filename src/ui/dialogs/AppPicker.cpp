@@ -13,15 +13,15 @@
 #include "AppDropdown.h"
 #include "AppIconCache.h"
 #include "AppOptionList.h"
-#include "DialogStyle.h"
+#include "FieldFrame.h"
 #include "FocusSessionStore.h"
+#include "KitStyle.h"
 #include "PaintedButton.h"
 #include "PaintedLayer.h"
 #include "PillLabel.h"
 #include "PlainTextField.h"
 #include "QuilbyTheme.h"
-#include "SetupBlocks.h"
-#include "Well.h"
+#include "SetupFormParts.h"
 
 using namespace Qt::StringLiterals;
 using QuilbyTheme::white;
@@ -38,7 +38,7 @@ constexpr int searchRowSpacing = 8;
 PaintedButton::Look chevronLook(bool open)
 {
     PaintedButton::Look look;
-    look.foreground = DialogStyle::secondaryText();
+    look.foreground = QuilbyTheme::labelSecondary();
     look.fill = white(0.06);
     look.radius = 6;
     look.glyph = open ? SymbolGlyph::chevronUp : SymbolGlyph::chevronDown;
@@ -71,15 +71,15 @@ AppPicker::AppPicker(FocusSessionStore& store, AnimationClock& clock, QWidget* p
     column->setSpacing(8);
 
     auto* captions = new QHBoxLayout;
-    captions->addWidget(SetupBlocks::caption(u"Primary Allowed App"_s, this));
+    captions->addWidget(SetupFormParts::caption(u"Primary Allowed App"_s, this));
     captions->addStretch(1);
     captions->addWidget(
-        DialogStyle::label(u"Search or type any app"_s, DialogStyle::font(11), DialogStyle::tertiaryText(), this));
+        KitStyle::label(u"Search or type any app"_s, QuilbyTheme::font(11), QuilbyTheme::labelTertiary(), this));
     column->addLayout(captions);
 
     auto* body = new QVBoxLayout;
     body->setSpacing(8);
-    auto* searchRow = new Well(Well::Style::recessed, 12, QMargins(12, 9, 12, 9), this);
+    auto* searchRow = new FieldFrame(FieldFrame::Style::recessed, 12, QMargins(12, 9, 12, 9), this);
     searchRow->row().setSpacing(searchRowSpacing);
     m_currentIcon = new PaintedLayer(
         [this](QPainter& painter, const QRectF& area) { m_icons->paint(painter, area, m_store.primaryAppBundleID()); },
@@ -87,11 +87,11 @@ AppPicker::AppPicker(FocusSessionStore& store, AnimationClock& clock, QWidget* p
     m_currentIcon->setFixedSize(24, 24);
     searchRow->row().addWidget(m_currentIcon);
     m_searchField = new PlainTextField(u"Search or type app name (e.g. Terminal, Claude)..."_s,
-                                       DialogStyle::font(13.5, QFont::Medium), searchRow);
+                                       QuilbyTheme::font(13.5, QFont::Medium), searchRow);
     m_searchField->installEventFilter(this);
     searchRow->row().addWidget(m_searchField, 1);
     PaintedButton::Look clearLook;
-    clearLook.foreground = DialogStyle::secondaryText();
+    clearLook.foreground = QuilbyTheme::labelSecondary();
     clearLook.glyph = SymbolGlyph::xmarkCircleFill;
     clearLook.glyphSize = 14;
     clearLook.padding = QMarginsF(2, 2, 2, 2);
@@ -100,7 +100,7 @@ AppPicker::AppPicker(FocusSessionStore& store, AnimationClock& clock, QWidget* p
     m_clearButton->hide();
     searchRow->row().addWidget(m_clearButton);
     PillLabel::Look nameLook;
-    nameLook.font = DialogStyle::font(11.5, QFont::DemiBold);
+    nameLook.font = QuilbyTheme::font(11.5, QFont::DemiBold);
     nameLook.foreground = white(0.95);
     nameLook.fill = white(0.14);
     nameLook.rim = white(0.18);

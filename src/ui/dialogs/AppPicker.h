@@ -14,7 +14,7 @@ class FocusSessionStore;
 class PaintedButton;
 class PillLabel;
 class PlainTextField;
-class Well;
+class FieldFrame;
 class QKeyEvent;
 
 // Picks the primary application: a search row showing the current choice, and a
@@ -64,7 +64,7 @@ private:
 
     FocusSessionStore& m_store;
     std::unique_ptr<AppIconCache> m_icons;
-    Well* m_searchRow;
+    FieldFrame* m_searchRow;
     QWidget* m_currentIcon;
     PlainTextField* m_searchField;
     PaintedButton* m_clearButton;

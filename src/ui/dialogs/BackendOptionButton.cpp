@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "AnimationClock.h"
-#include "DialogStyle.h"
+#include "KitStyle.h"
 #include "QuilbyTheme.h"
 #include "SymbolGlyph.h"
 
@@ -25,17 +25,17 @@ constexpr qreal radius = 13;
 
 QFont nameFont()
 {
-    return DialogStyle::font(13, QFont::DemiBold);
+    return QuilbyTheme::font(13, QFont::DemiBold);
 }
 
 QFont pathFont()
 {
-    return DialogStyle::monospacedFont(10.5);
+    return QuilbyTheme::monospacedFont(10.5);
 }
 
 QFont noteFont()
 {
-    return DialogStyle::font(11);
+    return QuilbyTheme::font(11);
 }
 
 } // namespace
@@ -133,15 +133,15 @@ void BackendOptionButton::paintEvent(QPaintEvent* /*event*/)
     const QRectF area(rect());
     const double chosen = selection();
     const auto between = [chosen](qreal off, qreal on) { return off + (on - off) * chosen; };
-    painter.fillPath(DialogStyle::roundedRect(area, radius), white(between(0.03, 0.11)));
-    DialogStyle::strokeInside(painter, area, radius, white(between(0.09, 0.36)), 1);
+    painter.fillPath(KitStyle::roundedRect(area, radius), white(between(0.03, 0.11)));
+    KitStyle::strokeInside(painter, area, radius, white(between(0.09, 0.36)), 1);
     if (isDown())
-        painter.fillPath(DialogStyle::roundedRect(area, radius), QColor(0, 0, 0, 30));
+        painter.fillPath(KitStyle::roundedRect(area, radius), QColor(0, 0, 0, 30));
 
     const QRectF inner = area.adjusted(paddingX, paddingY, -paddingX, -paddingY);
     const QRectF tile(inner.left(), inner.center().y() - tileSize / 2, tileSize, tileSize);
-    painter.fillPath(DialogStyle::roundedRect(tile, 8), white(between(0.07, 1)));
-    const QColor unchosenGlyph = DialogStyle::secondaryText();
+    painter.fillPath(KitStyle::roundedRect(tile, 8), white(between(0.07, 1)));
+    const QColor unchosenGlyph = QuilbyTheme::labelSecondary();
     const QColor glyph =
         QColor::fromRgbF(float(between(unchosenGlyph.redF(), 0)), float(between(unchosenGlyph.greenF(), 0)),
                          float(between(unchosenGlyph.blueF(), 0)), float(between(unchosenGlyph.alphaF(), 1)));
@@ -151,7 +151,7 @@ void BackendOptionButton::paintEvent(QPaintEvent* /*event*/)
     const QRectF check(inner.right() - checkSize, inner.center().y() - checkSize / 2, checkSize, checkSize);
     painter.save();
     painter.setOpacity(1 - chosen);
-    paintSymbolGlyph(painter, check, SymbolGlyph::circle, DialogStyle::secondaryText(0.45));
+    paintSymbolGlyph(painter, check, SymbolGlyph::circle, QuilbyTheme::labelSecondary(0.45));
     painter.setOpacity(chosen);
     paintSymbolGlyph(painter, check, SymbolGlyph::checkmarkCircleFill, Qt::white);
     painter.restore();
@@ -170,14 +170,14 @@ void BackendOptionButton::paintEvent(QPaintEvent* /*event*/)
     const qreal statusTop = top + name.height() + 2;
     if (!local) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(m_foundPath ? DialogStyle::successGreen() : DialogStyle::orange());
+        painter.setBrush(m_foundPath ? QuilbyTheme::success() : QuilbyTheme::systemOrange());
         painter.drawEllipse(QRectF(left, statusTop + (status.height() - dotSize) / 2, dotSize, dotSize));
         statusLeft += dotSize + 5;
     }
     painter.setFont(local ? noteFont() : pathFont());
-    painter.setPen(DialogStyle::secondaryText());
+    painter.setPen(QuilbyTheme::labelSecondary());
     painter.drawText(QPointF(statusLeft, statusTop + status.ascent()),
                      status.elidedText(statusText(), local ? Qt::ElideRight : Qt::ElideMiddle, right - statusLeft));
     if (hasFocus())
-        DialogStyle::strokeInside(painter, area, radius, QColor(10, 132, 255, 200), 1.5);
+        KitStyle::strokeInside(painter, area, radius, QuilbyTheme::focusRing(), 1.5);
 }

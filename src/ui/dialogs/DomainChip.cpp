@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "AnimationClock.h"
-#include "DialogStyle.h"
+#include "KitStyle.h"
 #include "PaintedButton.h"
 #include "QuilbyTheme.h"
 
@@ -25,13 +25,13 @@ DomainChip::DomainChip(const QString& domain, QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 5, 6, 5);
     row->setSpacing(6);
-    const QFont font = DialogStyle::monospacedFont(12, QFont::Medium);
+    const QFont font = QuilbyTheme::monospacedFont(12, QFont::Medium);
     QString shown = domain;
     shown.replace(u'\n', u' ').replace(u'\r', u' ').replace(u'\t', u' ');
     shown = QFontMetrics(font).elidedText(shown, Qt::ElideMiddle, longestDomain);
-    row->addWidget(DialogStyle::label(shown, font, white(0.92), this));
+    row->addWidget(KitStyle::label(shown, font, white(0.92), this));
     PaintedButton::Look removeLook;
-    removeLook.foreground = DialogStyle::secondaryText();
+    removeLook.foreground = QuilbyTheme::labelSecondary();
     removeLook.fill = white(0.08);
     removeLook.radius = -1;
     removeLook.glyph = SymbolGlyph::xmark;
@@ -115,6 +115,6 @@ void DomainChip::paintEvent(QPaintEvent* /*event*/)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
-    painter.fillPath(DialogStyle::capsule(area), white(0.06));
-    DialogStyle::strokeInside(painter, area, area.height() / 2, white(0.12), 0.8);
+    painter.fillPath(KitStyle::capsule(area), white(0.06));
+    KitStyle::strokeInside(painter, area, area.height() / 2, white(0.12), 0.8);
 }

@@ -3,14 +3,14 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "DialogStyle.h"
 #include "DomainChip.h"
+#include "FieldFrame.h"
 #include "FocusSessionStore.h"
+#include "KitStyle.h"
 #include "PaintedButton.h"
 #include "PlainTextField.h"
 #include "QuilbyTheme.h"
-#include "SetupBlocks.h"
-#include "Well.h"
+#include "SetupFormParts.h"
 #include "WrappingFlowLayout.h"
 
 using namespace Qt::StringLiterals;
@@ -22,16 +22,16 @@ DomainRadarCard::DomainRadarCard(FocusSessionStore& store, AnimationClock& clock
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(14);
-    rows->addWidget(SetupBlocks::sectionHeader(u"safari"_s, u"BROWSER DISTRACTION RADAR"_s, this));
+    rows->addWidget(SetupFormParts::sectionHeader(u"safari"_s, u"BROWSER DISTRACTION RADAR"_s, this));
 
     auto* input = new QHBoxLayout;
     input->setSpacing(8);
-    auto* well = new Well(Well::Style::recessed, 10, QMargins(12, 9, 12, 9), this);
-    m_domainField = new PlainTextField(u"Add blocked domain (e.g., nytimes.com)"_s, DialogStyle::font(13), well);
-    well->row().addWidget(m_domainField);
-    input->addWidget(well, 1);
+    auto* domainFrame = new FieldFrame(FieldFrame::Style::recessed, 10, QMargins(12, 9, 12, 9), this);
+    m_domainField = new PlainTextField(u"Add blocked domain (e.g., nytimes.com)"_s, QuilbyTheme::font(13), domainFrame);
+    domainFrame->row().addWidget(m_domainField);
+    input->addWidget(domainFrame, 1);
     PaintedButton::Look addLook;
-    addLook.font = DialogStyle::font(12.5, QFont::DemiBold);
+    addLook.font = QuilbyTheme::font(12.5, QFont::DemiBold);
     addLook.foreground = white(0.95);
     addLook.fill = white(0.1);
     addLook.rim = white(0.16);

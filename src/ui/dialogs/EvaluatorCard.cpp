@@ -6,7 +6,7 @@
 
 #include "BackendOptionButton.h"
 #include "FocusSessionStore.h"
-#include "SetupBlocks.h"
+#include "SetupFormParts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,7 +16,7 @@ EvaluatorCard::EvaluatorCard(FocusSessionStore& store, AnimationClock& clock, QW
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(14);
-    rows->addWidget(SetupBlocks::sectionHeader(u"sparkles"_s, u"AI GUARDRAIL EVALUATOR"_s, this));
+    rows->addWidget(SetupFormParts::sectionHeader(u"sparkles"_s, u"AI GUARDRAIL EVALUATOR"_s, this));
     auto* options = new QVBoxLayout;
     options->setSpacing(8);
     for (const AIBackend backend : allAIBackends) {

@@ -6,18 +6,18 @@
 
 #include "AppPicker.h"
 #include "CallToActionButton.h"
-#include "DialogStyle.h"
+#include "FieldFrame.h"
 #include "FocusSessionStore.h"
 #include "GlyphTile.h"
+#include "KitStyle.h"
 #include "KnownApplications.h"
 #include "LockInTimer.h"
 #include "PaintedButton.h"
 #include "PlainTextField.h"
 #include "QuilbyTheme.h"
 #include "SegmentedSwitch.h"
-#include "SetupBlocks.h"
+#include "SetupFormParts.h"
 #include "ToggleSwitch.h"
-#include "Well.h"
 
 using namespace Qt::StringLiterals;
 using QuilbyTheme::white;
@@ -29,17 +29,17 @@ FocusSessionCard::FocusSessionCard(FocusSessionStore& store, AnimationClock& clo
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(18);
-    rows->addWidget(SetupBlocks::sectionHeader(u"scope"_s, u"FOCUS SESSION"_s, this));
+    rows->addWidget(SetupFormParts::sectionHeader(u"scope"_s, u"FOCUS SESSION"_s, this));
 
     // The goal, written to the store as it is typed.
     auto* goal = new QVBoxLayout;
     goal->setSpacing(7);
-    goal->addWidget(SetupBlocks::caption(u"What are you building right now?"_s, this));
-    auto* goalWell = new Well(Well::Style::recessed, 12, QMargins(14, 11, 14, 11), this);
-    m_goalField = new PlainTextField(u"What are you focusing on?"_s, DialogStyle::font(14, QFont::Medium), goalWell);
+    goal->addWidget(SetupFormParts::caption(u"What are you building right now?"_s, this));
+    auto* goalFrame = new FieldFrame(FieldFrame::Style::recessed, 12, QMargins(14, 11, 14, 11), this);
+    m_goalField = new PlainTextField(u"What are you focusing on?"_s, QuilbyTheme::font(14, QFont::Medium), goalFrame);
     m_goalField->setText(store.goal());
-    goalWell->row().addWidget(m_goalField);
-    goal->addWidget(goalWell);
+    goalFrame->row().addWidget(m_goalField);
+    goal->addWidget(goalFrame);
     rows->addLayout(goal);
     connect(m_goalField, &QLineEdit::textEdited, &store, &FocusSessionStore::setGoal);
     connect(&store, &FocusSessionStore::goalChanged, this, [this] {
@@ -56,7 +56,8 @@ FocusSessionCard::FocusSessionCard(FocusSessionStore& store, AnimationClock& clo
     auto* handoff = new QHBoxLayout;
     handoff->setSpacing(14);
     handoff->addWidget(
-        SetupBlocks::settingLabel(u"Temporary App Handoff"_s, u"Action when you check off a sticky note"_s, this), 1);
+        SetupFormParts::settingLabel(u"Temporary App Handoff"_s, u"Action when you check off a sticky note"_s, this),
+        1);
     QStringList modes;
     for (const TempAppHandoffMode mode : allTempAppHandoffModes)
         modes << rawValue(mode);
@@ -71,17 +72,17 @@ FocusSessionCard::FocusSessionCard(FocusSessionStore& store, AnimationClock& clo
     connect(&store, &FocusSessionStore::handoffModeChanged, this, followHandoff);
     followHandoff();
 
-    rows->addWidget(SetupBlocks::divider(0.25, this));
+    rows->addWidget(SetupFormParts::divider(0.25, this));
 
     // The AI coding companions.
     auto* companion = new QHBoxLayout;
     companion->setSpacing(12);
     GlyphTile::Look tile;
-    tile.glyphColor = DialogStyle::secondaryText();
+    tile.glyphColor = QuilbyTheme::labelSecondary();
     tile.fill = white(0.07);
     companion->addWidget(new GlyphTile(u"terminal.fill"_s, 28, tile, this));
-    companion->addWidget(SetupBlocks::settingLabel(u"Claude Code CLI Companion"_s,
-                                                   companionSubtitle(KnownApplications::companionNamesHere()), this),
+    companion->addWidget(SetupFormParts::settingLabel(u"Claude Code CLI Companion"_s,
+                                                      companionSubtitle(KnownApplications::companionNamesHere()), this),
                          1);
     m_companionSwitch = new ToggleSwitch(clock, white(0.85), this);
     m_companionSwitch->setAccessibleName(u"Claude Code CLI Companion"_s);
@@ -98,7 +99,7 @@ FocusSessionCard::FocusSessionCard(FocusSessionStore& store, AnimationClock& clo
     m_callToAction = new CallToActionButton(clock, this);
     actions->addWidget(m_callToAction, 1);
     PaintedButton::Look resetLook;
-    resetLook.font = DialogStyle::font(13, QFont::DemiBold);
+    resetLook.font = QuilbyTheme::font(13, QFont::DemiBold);
     resetLook.foreground = white(0.92);
     resetLook.fill = white(0.08);
     resetLook.rim = white(0.14);

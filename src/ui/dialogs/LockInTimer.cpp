@@ -6,13 +6,13 @@
 #include <QVBoxLayout>
 
 #include "AnimationClock.h"
-#include "DialogStyle.h"
+#include "FieldFrame.h"
 #include "FocusSessionStore.h"
+#include "KitStyle.h"
 #include "PaintedButton.h"
 #include "PlainTextField.h"
 #include "QuilbyTheme.h"
-#include "SetupBlocks.h"
-#include "Well.h"
+#include "SetupFormParts.h"
 
 using namespace Qt::StringLiterals;
 using QuilbyTheme::white;
@@ -22,7 +22,7 @@ namespace {
 PaintedButton::Look chipLook(bool selected)
 {
     PaintedButton::Look look;
-    look.font = DialogStyle::monospacedFont(12, selected ? QFont::Bold : QFont::Medium);
+    look.font = QuilbyTheme::monospacedFont(12, selected ? QFont::Bold : QFont::Medium);
     look.foreground = selected ? QColor(Qt::black) : white(0.75);
     look.fill = white(selected ? 0.94 : 0.06);
     look.rim = selected ? QColor(Qt::white) : white(0.12);
@@ -43,9 +43,9 @@ LockInTimer::LockInTimer(FocusSessionStore& store, AnimationClock& clock, QWidge
     column->setSpacing(8);
 
     auto* captions = new QHBoxLayout;
-    captions->addWidget(SetupBlocks::caption(u"Lock-In Timer"_s, this));
+    captions->addWidget(SetupFormParts::caption(u"Lock-In Timer"_s, this));
     captions->addStretch(1);
-    m_mode = DialogStyle::label({}, DialogStyle::monospacedFont(11), DialogStyle::tertiaryText(), this);
+    m_mode = KitStyle::label({}, QuilbyTheme::monospacedFont(11), QuilbyTheme::labelTertiary(), this);
     captions->addWidget(m_mode);
     column->addLayout(captions);
 
@@ -58,16 +58,16 @@ LockInTimer::LockInTimer(FocusSessionStore& store, AnimationClock& clock, QWidge
         row->addWidget(chip, 1);
         m_chips << chip;
     }
-    auto* well = new Well(Well::Style::recessed, 10, QMargins(8, 7, 8, 7), this);
-    well->row().setSpacing(3);
-    m_minutesField = new PlainTextField(u"min"_s, DialogStyle::monospacedFont(12, QFont::DemiBold), well);
+    auto* minutesFrame = new FieldFrame(FieldFrame::Style::recessed, 10, QMargins(8, 7, 8, 7), this);
+    minutesFrame->row().setSpacing(3);
+    m_minutesField = new PlainTextField(u"min"_s, QuilbyTheme::monospacedFont(12, QFont::DemiBold), minutesFrame);
     m_minutesField->setAlignment(Qt::AlignCenter);
     m_minutesField->setFixedWidth(34);
     m_minutesField->setAccessibleName(u"Minutes"_s);
-    well->row().addWidget(m_minutesField);
-    well->row().addWidget(
-        DialogStyle::label(u"m"_s, DialogStyle::monospacedFont(11), DialogStyle::secondaryText(), well));
-    row->addWidget(well);
+    minutesFrame->row().addWidget(m_minutesField);
+    minutesFrame->row().addWidget(
+        KitStyle::label(u"m"_s, QuilbyTheme::monospacedFont(11), QuilbyTheme::labelSecondary(), minutesFrame));
+    row->addWidget(minutesFrame);
     column->addLayout(row);
 
     connect(m_minutesField, &QLineEdit::textEdited, this, &LockInTimer::minutesEdited);

@@ -4,8 +4,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "DialogStyle.h"
 #include "GlyphTile.h"
+#include "KitStyle.h"
 #include "LoginItem.h"
 #include "QuilbyTheme.h"
 #include "ToggleSwitch.h"
@@ -28,7 +28,7 @@ LoginItemRow::LoginItemRow(LoginItem& item, AnimationClock& clock, QWidget* pare
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     GlyphTile::Look tile;
-    tile.glyphColor = DialogStyle::secondaryText();
+    tile.glyphColor = QuilbyTheme::labelSecondary();
     tile.fill = white(0.07);
     row->addWidget(new GlyphTile(u"arrow.clockwise"_s, 28, tile, this));
 
@@ -36,10 +36,10 @@ LoginItemRow::LoginItemRow(LoginItem& item, AnimationClock& clock, QWidget* pare
     auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    auto* title = new WrappedTextLabel(DialogStyle::font(13, QFont::DemiBold), white(0.95), texts);
+    auto* title = new WrappedTextLabel(QuilbyTheme::font(13, QFont::DemiBold), white(0.95), texts);
     title->setText(u"Start Quilby at login"_s);
     column->addWidget(title);
-    m_explanation = new WrappedTextLabel(DialogStyle::font(11.5), DialogStyle::secondaryText(), texts);
+    m_explanation = new WrappedTextLabel(QuilbyTheme::font(11.5), QuilbyTheme::labelSecondary(), texts);
     column->addWidget(m_explanation);
     row->addWidget(texts, 1);
 
@@ -55,7 +55,7 @@ void LoginItemRow::refresh()
     const QSignalBlocker blocker(m_switch);
     m_switch->setChecked(m_item.isEnabled());
     m_explanation->setText(explanationText);
-    m_explanation->setColor(DialogStyle::secondaryText());
+    m_explanation->setColor(QuilbyTheme::labelSecondary());
 }
 
 void LoginItemRow::toggled(bool enabled)
@@ -63,7 +63,7 @@ void LoginItemRow::toggled(bool enabled)
     const QString problem = m_item.setEnabled(enabled);
     if (problem.isEmpty()) {
         m_explanation->setText(explanationText);
-        m_explanation->setColor(DialogStyle::secondaryText());
+        m_explanation->setColor(QuilbyTheme::labelSecondary());
         return;
     }
     qWarning("Quilby: %s", qPrintable(problem));

@@ -2,11 +2,11 @@
 
 #include <QHBoxLayout>
 
-#include "DialogStyle.h"
 #include "GlyphTile.h"
+#include "KitStyle.h"
 #include "PaintedButton.h"
 #include "QuilbyTheme.h"
-#include "SetupBlocks.h"
+#include "SetupFormParts.h"
 #include "WrappedTextLabel.h"
 
 using QuilbyTheme::white;
@@ -16,7 +16,7 @@ namespace {
 GlyphTile::Look tileLook(bool granted)
 {
     GlyphTile::Look look;
-    look.glyphColor = granted ? DialogStyle::successGreen() : DialogStyle::secondaryText();
+    look.glyphColor = granted ? QuilbyTheme::success() : QuilbyTheme::labelSecondary();
     look.fill = white(0.06);
     return look;
 }
@@ -24,9 +24,9 @@ GlyphTile::Look tileLook(bool granted)
 PaintedButton::Look badgeLook(bool granted)
 {
     PaintedButton::Look look;
-    look.font = DialogStyle::font(12, QFont::DemiBold);
-    look.foreground = granted ? DialogStyle::successGreen() : white(0.95);
-    look.fill = granted ? DialogStyle::successGreen(0.18) : white(0.09);
+    look.font = QuilbyTheme::font(12, QFont::DemiBold);
+    look.foreground = granted ? QuilbyTheme::success() : white(0.95);
+    look.fill = granted ? QuilbyTheme::success(0.18) : white(0.09);
     look.rim = white(0.16);
     look.rimWidth = 0.8;
     look.radius = -1;
@@ -51,7 +51,7 @@ PermissionRow::PermissionRow(const PermissionRowWording& wording, QWidget* paren
     row->setSpacing(12);
     m_tile = new GlyphTile(wording.symbol, 30, tileLook(false), this);
     row->addWidget(m_tile);
-    m_label = SetupBlocks::settingLabel(wording.title, wording.subtitle, this);
+    m_label = SetupFormParts::settingLabel(wording.title, wording.subtitle, this);
     row->addWidget(m_label, 1);
     m_button = new PaintedButton({}, badgeLook(false), this);
     row->addWidget(m_button);

@@ -4,7 +4,7 @@
 
 #include "PermissionRow.h"
 #include "PermissionsManager.h"
-#include "SetupBlocks.h"
+#include "SetupFormParts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,14 +14,14 @@ PermissionsCard::PermissionsCard(PermissionsManager& permissions, QWidget* paren
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(14);
-    rows->addWidget(SetupBlocks::sectionHeader(u"hand.raised.fill"_s, m_wording.cardTitle, this));
+    rows->addWidget(SetupFormParts::sectionHeader(u"hand.raised.fill"_s, m_wording.cardTitle, this));
     m_windowTitles = new PermissionRow(m_wording.windowTitles, this);
     m_browserAutomation = new PermissionRow(m_wording.browserAutomation, this);
     m_screenCapture = new PermissionRow(m_wording.screenCapture, this);
     rows->addWidget(m_windowTitles);
-    rows->addWidget(SetupBlocks::divider(0.2, this));
+    rows->addWidget(SetupFormParts::divider(0.2, this));
     rows->addWidget(m_browserAutomation);
-    rows->addWidget(SetupBlocks::divider(0.2, this));
+    rows->addWidget(SetupFormParts::divider(0.2, this));
     rows->addWidget(m_screenCapture);
 
     connect(m_windowTitles, &PermissionRow::actionRequested, &permissions, &PermissionsManager::requestAccessibility);

@@ -7,16 +7,14 @@ using namespace Qt::StringLiterals;
 
 SessionRecapPanelController::SessionRecapPanelController(FocusSessionStore& store, AnimationClock& clock,
                                                          WindowSystemHints* hints, QObject* parent)
-    : QObject(parent), m_panel(new FloatingPanel(FloatingPanel::Focus::takesFocus, hints, u"quilbyRecapPanel"_s)),
+    : QObject(parent),
+      m_panel(std::make_unique<FloatingPanel>(FloatingPanel::Focus::takesFocus, hints, u"quilbyRecapPanel"_s)),
       m_view(new SessionRecapView(store, clock))
 {
-    m_panel->setContent(m_view, [this] { return m_view->surfaceShape(); });
+    m_panel->setContent(m_view, [this] { return FloatingPanel::regionOf(m_view->surfaceShape()); });
 }
 
-SessionRecapPanelController::~SessionRecapPanelController()
-{
-    delete m_panel;
-}
+SessionRecapPanelController::~SessionRecapPanelController() = default;
 
 void SessionRecapPanelController::setVisible(bool visible)
 {

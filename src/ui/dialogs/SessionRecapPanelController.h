@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QObject>
 
 class AnimationClock;
@@ -31,6 +33,6 @@ public:
     [[nodiscard]] SessionRecapView& view() const { return *m_view; }
 
 private:
-    FloatingPanel* m_panel;
+    std::unique_ptr<FloatingPanel> m_panel;
     SessionRecapView* m_view;
 };

@@ -8,9 +8,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "DialogStyle.h"
 #include "FigureTile.h"
 #include "FocusSessionStore.h"
+#include "KitStyle.h"
 #include "MascotBadge.h"
 #include "PaintedButton.h"
 #include "ProgressSpinner.h"
@@ -29,7 +29,7 @@ constexpr int summaryPadding = 14;
 PaintedButton::Look actionLook()
 {
     PaintedButton::Look look;
-    look.font = DialogStyle::font(13, QFont::DemiBold);
+    look.font = QuilbyTheme::font(13, QFont::DemiBold);
     look.radius = 11;
     look.padding = QMarginsF(12, 10, 12, 10);
     look.stretches = true;
@@ -55,8 +55,8 @@ SessionRecapView::SessionRecapView(FocusSessionStore& store, AnimationClock& clo
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(
-        DialogStyle::label(u"FOCUS SPRINT RECAP"_s, DialogStyle::font(10, QFont::Bold, 1), white(0.5), this));
-    m_goal = new WrappedTextLabel(DialogStyle::font(15, QFont::Bold), Qt::white, this);
+        KitStyle::label(u"FOCUS SPRINT RECAP"_s, QuilbyTheme::font(10, QFont::Bold, 1), white(0.5), this));
+    m_goal = new WrappedTextLabel(QuilbyTheme::font(15, QFont::Bold), Qt::white, this);
     m_goal->setMaxLines(2);
     titles->addWidget(m_goal);
     header->addLayout(titles, 1);
@@ -82,7 +82,7 @@ SessionRecapView::SessionRecapView(FocusSessionStore& store, AnimationClock& clo
     for (FigureTile* tile : {m_time, m_alerts, m_evaluator})
         figures->addWidget(tile, 1);
     column->addLayout(figures);
-    m_today = DialogStyle::label({}, DialogStyle::font(11.5, QFont::Medium), white(0.55), this);
+    m_today = KitStyle::label({}, QuilbyTheme::font(11.5, QFont::Medium), white(0.55), this);
     m_today->setObjectName(u"recapToday"_s);
     m_today->hide();
     column->addWidget(m_today);
@@ -92,18 +92,18 @@ SessionRecapView::SessionRecapView(FocusSessionStore& store, AnimationClock& clo
     auto* summary = new QVBoxLayout(m_summaryBox);
     summary->setContentsMargins(summaryPadding, summaryPadding, summaryPadding, summaryPadding);
     summary->setSpacing(6);
-    summary->addWidget(DialogStyle::label(u"QUILBY SUMMARY & NEXT STEP"_s, DialogStyle::font(9.5, QFont::Bold, 0.8),
-                                          white(0.45), m_summaryBox));
+    summary->addWidget(KitStyle::label(u"QUILBY SUMMARY & NEXT STEP"_s, QuilbyTheme::font(9.5, QFont::Bold, 0.8),
+                                       white(0.45), m_summaryBox));
     m_progressRow = new QWidget(m_summaryBox);
     auto* progress = new QHBoxLayout(m_progressRow);
     progress->setContentsMargins(0, 8, 0, 8);
     progress->setSpacing(8);
     m_spinner = new ProgressSpinner(clock, 14, white(0.8), m_progressRow);
     progress->addWidget(m_spinner);
-    m_progressLabel = DialogStyle::label({}, DialogStyle::font(12.5), white(0.65), m_progressRow);
+    m_progressLabel = KitStyle::label({}, QuilbyTheme::font(12.5), white(0.65), m_progressRow);
     progress->addWidget(m_progressLabel, 1);
     summary->addWidget(m_progressRow);
-    m_summary = new WrappedTextLabel(DialogStyle::font(13, QFont::Medium), white(0.92));
+    m_summary = new WrappedTextLabel(QuilbyTheme::font(13, QFont::Medium), white(0.92));
     m_summary->setExtraLineSpacing(3);
     m_summaryScroller = new QScrollArea(m_summaryBox);
     m_summaryScroller->setFrameShape(QFrame::NoFrame);
@@ -114,7 +114,7 @@ SessionRecapView::SessionRecapView(FocusSessionStore& store, AnimationClock& clo
     m_summaryScroller->viewport()->setAutoFillBackground(false);
     m_summaryScroller->setAutoFillBackground(false);
     m_summaryScroller->setFocusPolicy(Qt::NoFocus);
-    DialogStyle::styleScrollBar(*m_summaryScroller->verticalScrollBar());
+    KitStyle::styleScrollBar(*m_summaryScroller->verticalScrollBar());
     summary->addWidget(m_summaryScroller);
     column->addWidget(m_summaryBox);
 
@@ -209,7 +209,7 @@ QString SessionRecapView::progressText() const
 
 QPainterPath SessionRecapView::surfaceShape() const
 {
-    return DialogStyle::roundedRect(QRectF(rect()), cornerRadius);
+    return KitStyle::roundedRect(QRectF(rect()), cornerRadius);
 }
 
 void SessionRecapView::keyPressEvent(QKeyEvent* event)
@@ -225,8 +225,8 @@ void SessionRecapView::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    DialogStyle::paintPanelSurface(painter, QRectF(rect()), cornerRadius);
+    KitStyle::paintPanelSurface(painter, QRectF(rect()), cornerRadius);
     const QRectF box(m_summaryBox->geometry());
-    painter.fillPath(DialogStyle::roundedRect(box, 14), white(0.05));
-    DialogStyle::strokeInside(painter, box, 14, white(0.12), 0.8);
+    painter.fillPath(KitStyle::roundedRect(box, 14), white(0.05));
+    KitStyle::strokeInside(painter, box, 14, white(0.12), 0.8);
 }

@@ -10,11 +10,11 @@
 
 #include "AnimationClock.h"
 #include "AppPicker.h"
-#include "DialogStyle.h"
 #include "DomainRadarCard.h"
 #include "EvaluatorCard.h"
 #include "FocusSessionCard.h"
 #include "FocusSessionStore.h"
+#include "KitStyle.h"
 #include "LiquidGlassBackdrop.h"
 #include "LoginItemRow.h"
 #include "MascotBadge.h"
@@ -22,9 +22,8 @@
 #include "PermissionsCard.h"
 #include "PermissionsManager.h"
 #include "QuilbyTheme.h"
-#include "SetupBlocks.h"
+#include "SetupFormParts.h"
 #include "SmokedGlassCard.h"
-#include "SubtleDotGridBackground.h"
 #include "WrappedTextLabel.h"
 
 using namespace Qt::StringLiterals;
@@ -45,12 +44,7 @@ SessionSetupView::SessionSetupView(FocusSessionStore& store, PermissionsManager&
     m_layers << new LiquidGlassBackdrop(hints, this);
     m_layers << new PaintedLayer(
         [](QPainter& painter, const QRectF& area) {
-            QLinearGradient wash(0, 0, 1, 1);
-            wash.setCoordinateMode(QGradient::ObjectMode);
-            wash.setColorAt(0, QuilbyTheme::windowTop());
-            wash.setColorAt(1, QuilbyTheme::windowBottom());
-            painter.fillRect(area, wash);
-            SubtleDotGridBackground::paint(painter, area, 18, 0.03);
+            KitStyle::paintDottedWash(painter, area, QuilbyTheme::windowTop(), QuilbyTheme::windowBottom(), 18, 0.03);
         },
         this);
 
@@ -66,7 +60,7 @@ SessionSetupView::SessionSetupView(FocusSessionStore& store, PermissionsManager&
     m_permissionsCard = new PermissionsCard(permissions);
     for (QWidget* card : {static_cast<QWidget*>(m_focusSession), static_cast<QWidget*>(m_evaluator),
                           static_cast<QWidget*>(m_domainRadar), static_cast<QWidget*>(m_permissionsCard)})
-        column->addWidget(SetupBlocks::card(card));
+        column->addWidget(SetupFormParts::card(card));
     column->addStretch(1);
     m_cards = column;
 
@@ -110,11 +104,11 @@ QWidget* SessionSetupView::header(AnimationClock& clock, QWidget* host)
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(DialogStyle::label(u"Focus Companion"_s.toUpper(), DialogStyle::font(11, QFont::DemiBold, 1.1),
-                                         DialogStyle::secondaryText(), header));
+    titles->addWidget(KitStyle::label(u"Focus Companion"_s.toUpper(), QuilbyTheme::font(11, QFont::DemiBold, 1.1),
+                                      QuilbyTheme::labelSecondary(), header));
     titles->addWidget(
-        DialogStyle::label(u"Define Your Focus Scope"_s, DialogStyle::font(23, QFont::Bold), white(0.96), header));
-    auto* subtitle = new WrappedTextLabel(DialogStyle::font(12.5), DialogStyle::secondaryText(), header);
+        KitStyle::label(u"Define Your Focus Scope"_s, QuilbyTheme::font(23, QFont::Bold), white(0.96), header));
+    auto* subtitle = new WrappedTextLabel(QuilbyTheme::font(12.5), QuilbyTheme::labelSecondary(), header);
     subtitle->setText(u"Quilby floats above your workspace and keeps you aligned on one goal."_s);
     titles->addWidget(subtitle);
     row->addLayout(titles, 1);
@@ -153,7 +147,7 @@ void SessionSetupView::setLoginItem(LoginItem& item)
         return;
     m_loginItemRow = new LoginItemRow(item, m_clock);
     // Above the stretch that keeps the cards together at the top.
-    m_cards->insertWidget(m_cards->count() - 1, SetupBlocks::card(m_loginItemRow));
+    m_cards->insertWidget(m_cards->count() - 1, SetupFormParts::card(m_loginItemRow));
 }
 
 void SessionSetupView::showEvent(QShowEvent* event)

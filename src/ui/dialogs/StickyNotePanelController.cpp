@@ -7,17 +7,15 @@ using namespace Qt::StringLiterals;
 
 StickyNotePanelController::StickyNotePanelController(FocusSessionStore& store, AnimationClock& clock,
                                                      WindowSystemHints* hints, QObject* parent)
-    : QObject(parent), m_panel(new FloatingPanel(FloatingPanel::Focus::focusOnRequest, hints, u"quilbyStickyNote"_s)),
+    : QObject(parent),
+      m_panel(std::make_unique<FloatingPanel>(FloatingPanel::Focus::focusOnRequest, hints, u"quilbyStickyNote"_s)),
       m_view(new StickyNoteView(store, clock))
 {
-    m_panel->setContent(m_view, [this] { return m_view->surfaceShape(); });
-    connect(m_view, &StickyNoteView::shapeChanged, m_panel, &FloatingPanel::updateShape);
+    m_panel->setContent(m_view, [this] { return FloatingPanel::regionOf(m_view->surfaceShape()); });
+    connect(m_view, &StickyNoteView::shapeChanged, m_panel.get(), &FloatingPanel::updateShape);
 }
 
-StickyNotePanelController::~StickyNotePanelController()
-{
-    delete m_panel;
-}
+StickyNotePanelController::~StickyNotePanelController() = default;
 
 void StickyNotePanelController::setVisible(bool visible)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QObject>
 
 #include "FloatingPanel.h"
@@ -38,6 +40,6 @@ public:
     [[nodiscard]] StickyNoteView& view() const { return *m_view; }
 
 private:
-    FloatingPanel* m_panel;
+    std::unique_ptr<FloatingPanel> m_panel;
     StickyNoteView* m_view;
 };

@@ -14,8 +14,8 @@
 #include <QSignalBlocker>
 
 #include "AnimationClock.h"
-#include "DialogStyle.h"
 #include "FocusSessionStore.h"
+#include "KitStyle.h"
 #include "QuilbyTheme.h"
 #include "SymbolGlyph.h"
 #include "TextBlock.h"
@@ -34,7 +34,7 @@ constexpr qreal pinSize = 12;
 
 QColor noteTop()
 {
-    return rgb(254, 240, 138);
+    return QuilbyTheme::notePaper();
 }
 QColor noteBottom()
 {
@@ -48,18 +48,6 @@ QColor noteShadow()
 {
     return rgb(161, 98, 7, 0.28);
 }
-QColor ink(qreal opacity = 1.0)
-{
-    return rgb(120, 53, 15, opacity);
-}
-QColor darkInk()
-{
-    return rgb(69, 26, 3);
-}
-QColor tickGreen()
-{
-    return rgb(53, 164, 92);
-}
 // Reads on the yellow note as on the dark panels.
 QColor focusRingColour()
 {
@@ -68,27 +56,27 @@ QColor focusRingColour()
 
 QFont headerFont()
 {
-    return DialogStyle::font(10, QFont::Bold);
+    return QuilbyTheme::font(10, QFont::Bold);
 }
 QFont badgeFont()
 {
-    return DialogStyle::font(10, QFont::DemiBold);
+    return QuilbyTheme::font(10, QFont::DemiBold);
 }
 QFont reasonFont()
 {
-    return DialogStyle::font(13, QFont::DemiBold);
+    return QuilbyTheme::font(13, QFont::DemiBold);
 }
 QFont labelFont()
 {
-    return DialogStyle::font(10.5, QFont::Medium);
+    return QuilbyTheme::font(10.5, QFont::Medium);
 }
 QFont segmentFont()
 {
-    return DialogStyle::font(10, QFont::Medium);
+    return QuilbyTheme::font(10, QFont::Medium);
 }
 QFont checkFont()
 {
-    return DialogStyle::font(12, QFont::Bold);
+    return QuilbyTheme::font(12, QFont::Bold);
 }
 
 const QString& pin()
@@ -274,7 +262,7 @@ QPointF StickyNoteView::segmentCentre(TempAppHandoffMode mode) const
 
 QPainterPath StickyNoteView::surfaceShape() const
 {
-    return tiltTransform().map(DialogStyle::roundedRect(layout().note, cornerRadius));
+    return tiltTransform().map(KitStyle::roundedRect(layout().note, cornerRadius));
 }
 
 StickyNoteView::Target StickyNoteView::targetAt(QPointF position) const
@@ -450,7 +438,7 @@ void StickyNoteView::leaveEvent(QEvent* event)
 void StickyNoteView::paintPicker(QPainter& painter, const Layout& l) const
 {
     painter.setPen(Qt::NoPen);
-    painter.fillPath(DialogStyle::roundedRect(l.picker, 5), ink(0.14));
+    painter.fillPath(KitStyle::roundedRect(l.picker, 5), QuilbyTheme::noteInk(0.14));
     const QFontMetricsF metrics(segmentFont());
     painter.setFont(segmentFont());
     for (const TempAppHandoffMode mode : allTempAppHandoffModes) {
@@ -458,10 +446,10 @@ void StickyNoteView::paintPicker(QPainter& painter, const Layout& l) const
         const bool selected = m_store.handoffMode() == mode;
         if (selected) {
             const QRectF face = segment.adjusted(1.5, 1.5, -1.5, -1.5);
-            painter.fillPath(DialogStyle::roundedRect(face.translated(0, 0.6), 4), ink(0.18));
-            painter.fillPath(DialogStyle::roundedRect(face, 4), rgb(255, 253, 240, 0.95));
+            painter.fillPath(KitStyle::roundedRect(face.translated(0, 0.6), 4), QuilbyTheme::noteInk(0.18));
+            painter.fillPath(KitStyle::roundedRect(face, 4), rgb(255, 253, 240, 0.95));
         }
-        painter.setPen(selected ? darkInk() : ink(0.85));
+        painter.setPen(selected ? QuilbyTheme::noteInkStrong() : QuilbyTheme::noteInk(0.85));
         const QString label = shortLabel(mode);
         painter.drawText(QPointF(segment.center().x() - metrics.horizontalAdvance(label) / 2,
                                  segment.center().y() - metrics.height() / 2 + metrics.ascent()),
@@ -477,40 +465,42 @@ void StickyNoteView::paintEvent(QPaintEvent* /*event*/)
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setTransform(tiltTransform());
 
-    const QPainterPath note = DialogStyle::roundedRect(l.note, cornerRadius);
+    const QPainterPath note = KitStyle::roundedRect(l.note, cornerRadius);
     m_shadow.paint(painter, note, 14, noteShadow(), QPointF(0, 8));
     QLinearGradient fill(l.note.topLeft(), l.note.bottomLeft());
     fill.setColorAt(0, noteTop());
     fill.setColorAt(1, noteBottom());
     painter.fillPath(note, fill);
-    DialogStyle::strokeInside(painter, l.note, cornerRadius, noteRim(), 1.2);
+    KitStyle::strokeInside(painter, l.note, cornerRadius, noteRim(), 1.2);
 
     // Header: the pin and the application, and the badge.
     QRectF header = l.header;
     QString headerLine = headerText();
     if (!canShowEmoji()) {
         paintSymbolGlyph(painter, QRectF(header.left(), header.center().y() - pinSize / 2, pinSize, pinSize),
-                         SymbolGlyph::pushpin, ink());
+                         SymbolGlyph::pushpin, QuilbyTheme::noteInk());
         header.setLeft(header.left() + pinSize + 3);
         headerLine = headerLine.mid(pin().size() + 1);
     }
-    drawLine(painter, header, headerFont(), ink(), headerLine);
-    painter.fillPath(DialogStyle::roundedRect(l.badge, 5), ink(0.12));
+    drawLine(painter, header, headerFont(), QuilbyTheme::noteInk(), headerLine);
+    painter.fillPath(KitStyle::roundedRect(l.badge, 5), QuilbyTheme::noteInk(0.12));
     painter.setFont(badgeFont());
-    painter.setPen(ink());
+    painter.setPen(QuilbyTheme::noteInk());
     painter.drawText(l.badge, Qt::AlignCenter, u"Active Pass"_s);
 
-    TextBlock(m_store.tempReason(), reasonFont()).paint(painter, l.reason.topLeft(), l.reason.width(), darkInk());
+    TextBlock(m_store.tempReason(), reasonFont())
+        .paint(painter, l.reason.topLeft(), l.reason.width(), QuilbyTheme::noteInkStrong());
 
-    drawLine(painter, l.onDone, labelFont(), ink(), u"On done:"_s);
+    drawLine(painter, l.onDone, labelFont(), QuilbyTheme::noteInk(), u"On done:"_s);
     paintPicker(painter, l);
 
-    painter.fillRect(QRectF(l.note.left() + padding, l.dividerY - 0.5, l.note.width() - 2 * padding, 1), ink(0.18));
+    painter.fillRect(QRectF(l.note.left() + padding, l.dividerY - 0.5, l.note.width() - 2 * padding, 1),
+                     QuilbyTheme::noteInk(0.18));
 
     paintSymbolGlyph(painter, l.box, m_isChecked ? SymbolGlyph::checkmarkSquareFill : SymbolGlyph::square,
-                     m_isChecked ? tickGreen() : ink(), 1.15);
-    drawLine(painter, l.checkText, checkFont(), darkInk(), checkOffText());
+                     m_isChecked ? QuilbyTheme::success() : QuilbyTheme::noteInk(), 1.15);
+    drawLine(painter, l.checkText, checkFont(), QuilbyTheme::noteInkStrong(), checkOffText());
 
     if (const std::optional<QRectF> part = focusedPart(l); part && showsFocusRing())
-        DialogStyle::strokeInside(painter, part->adjusted(-3, -2, 3, 2), 6, focusRingColour(), 1.5);
+        KitStyle::strokeInside(painter, part->adjusted(-3, -2, 3, 2), 6, focusRingColour(), 1.5);
 }

@@ -8,6 +8,7 @@
 
 class AnimationClock;
 class DynamicIslandView;
+class FloatingPanel;
 class FocusSessionStore;
 class QWidget;
 class WindowSystemHints;
@@ -38,7 +39,7 @@ public:
     // first one); with no screen at all it leaves the panel as it is.
     void reposition();
 
-    [[nodiscard]] QWidget& panel() const { return *m_panel; }
+    [[nodiscard]] QWidget& panel() const;
     [[nodiscard]] DynamicIslandView& view() const { return *m_view; }
 
     // Where a panel of this size goes on a screen whose available area is available:
@@ -48,13 +49,7 @@ public:
     [[nodiscard]] QRect frameFor(const QRect& available) const;
 
 private:
-    void updateShape();
-
-    FocusSessionStore& m_store;
     std::function<void()> m_onQuilbyTapped;
-    WindowSystemHints* m_hints;
-    // Drawn by the desktop itself (see WindowSystemHints::hostFloatingWindow).
-    bool m_hosted = false;
-    std::unique_ptr<QWidget> m_panel;
+    std::unique_ptr<FloatingPanel> m_panel;
     DynamicIslandView* m_view;
 };

@@ -113,9 +113,9 @@ DynamicIslandView::~DynamicIslandView()
 DynamicIslandView::Palette DynamicIslandView::palette(QuilbyState state)
 {
     // The pill is dark glass, so the tags take light tints of their states' hues.
-    const Palette plain{QuilbyColors::primaryText(), rgb(235, 235, 245, 0.74),
-                        QuilbyColors::primaryText(), QuilbyColors::primaryText(0.1),
-                        QuilbyTheme::white(0.08),    QuilbyColors::primaryText(0.12),
+    const Palette plain{QuilbyTheme::labelPrimary(), rgb(235, 235, 245, 0.74),
+                        QuilbyTheme::labelPrimary(), QuilbyTheme::labelPrimary(0.1),
+                        QuilbyTheme::white(0.08),    QuilbyTheme::labelPrimary(0.12),
                         rgb(0, 0, 0, 0.18)};
     const auto tinted = [&plain](QColor text, QColor hue) {
         Palette palette = plain;
@@ -128,17 +128,17 @@ DynamicIslandView::Palette DynamicIslandView::palette(QuilbyState state)
     case QuilbyState::idle:
         return plain;
     case QuilbyState::listening:
-        return tinted(rgb(255, 200, 120), QuilbyColors::systemOrange());
+        return tinted(rgb(255, 200, 120), QuilbyTheme::systemOrange());
     case QuilbyState::thinking:
-        return tinted(rgb(150, 215, 255), QuilbyColors::systemCyan());
+        return tinted(rgb(150, 215, 255), QuilbyTheme::systemCyan());
     case QuilbyState::happy:
-        return tinted(rgb(150, 235, 175), rgb(53, 164, 92));
+        return tinted(rgb(150, 235, 175), QuilbyTheme::success());
     case QuilbyState::mad:
         // A pale red pill, so its texts are a deep red.
-        return {rgb(127, 29, 29),         rgb(127, 29, 29),       rgb(127, 29, 29),      rgb(210, 69, 60, 0.16),
-                rgb(254, 226, 226, 0.85), rgb(210, 69, 60, 0.55), rgb(210, 69, 60, 0.32)};
+        return {rgb(127, 29, 29),         rgb(127, 29, 29),         rgb(127, 29, 29),        QuilbyTheme::alert(0.16),
+                rgb(254, 226, 226, 0.85), QuilbyTheme::alert(0.55), QuilbyTheme::alert(0.32)};
     case QuilbyState::speaking:
-        return tinted(rgb(195, 193, 255), QuilbyColors::systemIndigo());
+        return tinted(rgb(195, 193, 255), QuilbyTheme::systemIndigo());
     }
     return plain;
 }
@@ -226,6 +226,11 @@ QSize DynamicIslandView::panelSize(bool expanded) const
     const QSizeF pill = pillSize();
     return {int(std::ceil(pill.width())) + 2 * shadowRoom,
             int(std::ceil(centreY + pill.height() / 2 + shadowBlur + shadowOffset.y()))};
+}
+
+QSize DynamicIslandView::sizeHint() const
+{
+    return panelSize(m_store.isIslandExpanded());
 }
 
 DynamicIslandView::Layout DynamicIslandView::layoutFor(double expansion, double shake) const

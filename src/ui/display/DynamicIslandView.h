@@ -56,6 +56,9 @@ public:
     // The size its window needs, collapsed or expanded: room for the content and, around
     // the pill, for its shadow. The island's centre is centreY from the top in both.
     [[nodiscard]] QSize panelSize(bool expanded) const;
+    // The size for the store's expansion, which its window takes.
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
     // The padded content, the part that takes clicks: the pill when expanded.
     [[nodiscard]] QRectF contentRect() const;
     // The text column's width: the same in every state, so the pill keeps its width and

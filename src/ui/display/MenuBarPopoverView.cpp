@@ -8,14 +8,17 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "AppIconImage.h"
+#include "AppIconTile.h"
+#include "AvatarFrame.h"
 #include "FocusSessionStore.h"
+#include "KitStyle.h"
 #include "PopoverButton.h"
 #include "PopoverCard.h"
 #include "PopoverText.h"
 #include "QuilbyTheme.h"
 #include "QuilbyView.h"
-#include "SubtleDotGridBackground.h"
+#include "SlimProgressBar.h"
+#include "StatusDot.h"
 #include "TodaysFocus.h"
 #include "UpdateChecker.h"
 
@@ -24,19 +27,6 @@ using QuilbyTheme::rgb;
 using QuilbyTheme::white;
 
 namespace {
-
-const QColor green = rgb(53, 164, 92);
-const QColor red = rgb(210, 69, 60);
-const QColor passBrown = rgb(120, 53, 15);
-const QColor passDarkBrown = rgb(69, 26, 3);
-
-QFont textFont(qreal size, QFont::Weight weight = QFont::Normal, qreal tracking = 0)
-{
-    QFont result = QuilbyTheme::font(size, weight);
-    if (tracking > 0)
-        result.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-    return result;
-}
 
 QVBoxLayout* column(QWidget* owner, int spacing, int padding = 0)
 {
@@ -54,132 +44,18 @@ QHBoxLayout* row(QWidget* owner, int spacing, int padding = 0)
     return layout;
 }
 
-// A dot, a bar or a picture: small widgets that only paint.
-class StatusDot final : public QWidget
-{
-public:
-    explicit StatusDot(qreal side) : m_side(side) { setFixedSize(int(side), int(side)); }
-    void setColor(const QColor& color)
-    {
-        m_color = color;
-        update();
-    }
-    [[nodiscard]] const QColor& color() const { return m_color; }
-
-protected:
-    void paintEvent(QPaintEvent* /*event*/) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(QRectF(0, 0, m_side, m_side));
-    }
-
-private:
-    qreal m_side;
-    QColor m_color;
-};
-
-class ProgressBar final : public QWidget
-{
-public:
-    static constexpr qreal barWidth = 44;
-    static constexpr qreal barHeight = 2.5;
-
-    ProgressBar() { setFixedSize(int(barWidth), 3); }
-    void setProgress(double progress)
-    {
-        m_progress = std::clamp(progress, 0.0, 1.0);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* /*event*/) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(white(0.12));
-        painter.drawRoundedRect(QRectF(0, 0, barWidth, barHeight), barHeight / 2, barHeight / 2);
-        painter.setBrush(white(0.85));
-        painter.drawRoundedRect(QRectF(0, 0, barWidth * m_progress, barHeight), barHeight / 2, barHeight / 2);
-    }
-
-private:
-    double m_progress = 0;
-};
-
-class IconTile final : public QWidget
-{
-public:
-    static constexpr int side = 22;
-
-    IconTile() { setFixedSize(side, side); }
-    void setIcon(const AppIcon& icon)
-    {
-        if (m_icon == icon && !m_pixmap.isNull())
-            return;
-        m_icon = icon;
-        m_pixmap = appIconPixmap(icon, side, std::max<qreal>(devicePixelRatioF(), 2));
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* /*event*/) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(0, 0, side, side), 5, 5);
-        painter.setClipPath(clip);
-        painter.drawPixmap(QRectF(0, 0, side, side), m_pixmap, QRectF(m_pixmap.rect()));
-    }
-
-private:
-    AppIcon m_icon;
-    QPixmap m_pixmap;
-};
-
-class Avatar final : public QWidget
-{
-public:
-    static constexpr int side = 36;
-
-    Avatar() { setFixedSize(side, side); }
-
-protected:
-    void paintEvent(QPaintEvent* /*event*/) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle(0, 0, side, side);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(white(0.07));
-        painter.drawEllipse(circle);
-        QLinearGradient rim(0, 0, 0, side);
-        rim.setColorAt(0, white(0.3));
-        rim.setColorAt(1, white(0.06));
-        const qreal width = 0.9;
-        painter.setPen(QPen(QBrush(rim), width));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(circle.adjusted(width / 2, width / 2, -width / 2, -width / 2));
-    }
-};
-
-PopoverButton::Look secondaryLook(PopoverIcon icon)
+PopoverButton::Look secondaryLook(SymbolGlyph glyph)
 {
     PopoverButton::Look look;
     look.background = white(0.07);
     look.border = white(0.14);
     look.radius = 10;
     look.paddingY = 7.5;
-    look.font = textFont(11.5, QFont::DemiBold);
+    look.font = QuilbyTheme::font(11.5, QFont::DemiBold);
     look.textColor = white(0.9);
-    look.icon = icon;
-    look.iconFont = look.font;
-    look.iconColor = white(0.9);
+    look.glyph = glyph;
+    look.glyphFont = look.font;
+    look.glyphColor = white(0.9);
     return look;
 }
 
@@ -187,7 +63,7 @@ PopoverButton::Look linkLook(const QColor& color)
 {
     PopoverButton::Look look;
     look.border = Qt::transparent;
-    look.font = textFont(11, QFont::Medium);
+    look.font = QuilbyTheme::font(11, QFont::Medium);
     look.textColor = color;
     return look;
 }
@@ -324,22 +200,22 @@ QWidget* MenuBarPopoverView::buildHeader()
     auto* header = new QWidget(this);
     QHBoxLayout* layout = row(header, 10);
 
-    auto* avatar = new Avatar;
+    auto* avatar = new AvatarFrame;
     m_mascot = new QuilbyView(m_clock, 28, avatar);
-    m_mascot->move((Avatar::side - m_mascot->width()) / 2, (Avatar::side - m_mascot->height()) / 2);
+    m_mascot->move((AvatarFrame::side - m_mascot->width()) / 2, (AvatarFrame::side - m_mascot->height()) / 2);
     layout->addWidget(avatar, 0, Qt::AlignVCenter);
 
     auto* titles = new QWidget(header);
     QVBoxLayout* titleColumn = column(titles, 2);
     auto* nameRow = new QWidget(titles);
     QHBoxLayout* nameLayout = row(nameRow, 6);
-    nameLayout->addWidget(text(nameRow, textFont(14, QFont::Bold), Qt::white, 1, u"Quilby"_s));
+    nameLayout->addWidget(text(nameRow, QuilbyTheme::font(14, QFont::Bold), Qt::white, 1, u"Quilby"_s));
     m_statusDot = new StatusDot(6);
     m_statusDot->setObjectName(u"statusDot"_s);
     nameLayout->addWidget(m_statusDot, 0, Qt::AlignVCenter);
     nameLayout->addStretch();
     titleColumn->addWidget(nameRow);
-    m_statusLine = text(titles, textFont(11), white(0.55));
+    m_statusLine = text(titles, QuilbyTheme::font(11), white(0.55));
     m_statusLine->setObjectName(u"statusLine"_s);
     titleColumn->addWidget(m_statusLine);
     layout->addWidget(titles, 1, Qt::AlignVCenter);
@@ -350,7 +226,7 @@ QWidget* MenuBarPopoverView::buildHeader()
     m_clockText = text(chip, QuilbyTheme::monospacedFont(12.5, QFont::Bold), white(0.95));
     m_clockText->setObjectName(u"clockText"_s);
     chipLayout->addWidget(m_clockText, 0, Qt::AlignRight);
-    m_progress = new ProgressBar;
+    m_progress = new SlimProgressBar;
     m_progress->setObjectName(u"progressBar"_s);
     chipLayout->addWidget(m_progress, 0, Qt::AlignRight);
     layout->addWidget(chip, 0, Qt::AlignVCenter);
@@ -365,20 +241,20 @@ QWidget* MenuBarPopoverView::buildFocusSection()
     auto* objective = new PopoverCard(white(0.05), white(0.11), 12, section);
     QVBoxLayout* objectiveLayout = column(objective, 3, 10);
     objectiveLayout->addWidget(
-        text(objective, textFont(9, QFont::Bold, 0.8), white(0.42), 1, u"CURRENT FOCUS OBJECTIVE"_s));
-    m_goal = text(objective, textFont(12.5, QFont::DemiBold), white(0.95), 2);
+        text(objective, QuilbyTheme::font(9, QFont::Bold, 0.8), white(0.42), 1, u"CURRENT FOCUS OBJECTIVE"_s));
+    m_goal = text(objective, QuilbyTheme::font(12.5, QFont::DemiBold), white(0.95), 2);
     m_goal->setObjectName(u"goalText"_s);
     objectiveLayout->addWidget(m_goal);
     layout->addWidget(objective);
 
     auto* apps = new QWidget(section);
     QHBoxLayout* appsLayout = row(apps, 8);
-    const QFont heading = textFont(8.5, QFont::Bold, 0.6);
-    const QFont name = textFont(11.5, QFont::DemiBold);
+    const QFont heading = QuilbyTheme::font(8.5, QFont::Bold, 0.6);
+    const QFont name = QuilbyTheme::font(11.5, QFont::DemiBold);
 
     auto* allowed = new PopoverCard(white(0.05), white(0.1), 11, apps);
     QHBoxLayout* allowedLayout = row(allowed, 8, 8);
-    auto* icon = new IconTile;
+    auto* icon = new AppIconTile;
     icon->setObjectName(u"primaryAppIcon"_s);
     m_primaryIcon = icon;
     allowedLayout->addWidget(icon, 0, Qt::AlignVCenter);
@@ -408,28 +284,28 @@ QWidget* MenuBarPopoverView::buildFocusSection()
 
 QWidget* MenuBarPopoverView::buildPassCard()
 {
-    m_passCard = new PopoverCard(rgb(254, 240, 138, 0.92), Qt::transparent, 12, this);
+    m_passCard = new PopoverCard(QuilbyTheme::notePaper(0.92), Qt::transparent, 12, this);
     m_passCard->setObjectName(u"passCard"_s);
     QVBoxLayout* layout = column(m_passCard, 6, 10);
     auto* titleRow = new QWidget(m_passCard);
     QHBoxLayout* titleLayout = row(titleRow, 6);
-    m_passTitle = text(titleRow, textFont(9.5, QFont::Bold), passBrown);
-    m_passMode = text(titleRow, textFont(9.5, QFont::Bold), passBrown);
+    m_passTitle = text(titleRow, QuilbyTheme::font(9.5, QFont::Bold), QuilbyTheme::noteInk());
+    m_passMode = text(titleRow, QuilbyTheme::font(9.5, QFont::Bold), QuilbyTheme::noteInk());
     titleLayout->addWidget(m_passTitle, 1);
     titleLayout->addWidget(m_passMode);
     layout->addWidget(titleRow);
-    m_passReason = text(m_passCard, textFont(11.5, QFont::Medium), passDarkBrown, 0);
+    m_passReason = text(m_passCard, QuilbyTheme::font(11.5, QFont::Medium), QuilbyTheme::noteInkStrong(), 0);
     m_passReason->setObjectName(u"passReason"_s);
     layout->addWidget(m_passReason);
 
     PopoverButton::Look done;
-    done.background = green;
+    done.background = QuilbyTheme::success();
     done.radius = 8;
     done.paddingY = 6;
     done.paddingX = 8;
-    done.font = textFont(11.5, QFont::Bold);
-    done.icon = PopoverIcon::checkmarkCircleFill;
-    done.iconFont = done.font;
+    done.font = QuilbyTheme::font(11.5, QFont::Bold);
+    done.glyph = SymbolGlyph::checkmarkCircleFill;
+    done.glyphFont = done.font;
     m_passDone = new PopoverButton(done, m_passCard);
     m_passDone->setObjectName(u"passDoneButton"_s);
     connect(m_passDone, &QAbstractButton::clicked, this, [this] { m_store.completeTempAppPass(); });
@@ -444,18 +320,18 @@ QWidget* MenuBarPopoverView::buildControls()
 
     m_sessionRow = new QWidget(controls);
     QHBoxLayout* sessionLayout = row(m_sessionRow, 7);
-    auto* milestone = new PopoverButton(secondaryLook(PopoverIcon::checkmarkCircle), m_sessionRow);
+    auto* milestone = new PopoverButton(secondaryLook(SymbolGlyph::checkmarkCircle), m_sessionRow);
     milestone->setObjectName(u"milestoneButton"_s);
     milestone->setText(u"Milestone"_s);
     connect(milestone, &QAbstractButton::clicked, this, [this] { m_store.completeMilestone(); });
-    PopoverButton::Look end = secondaryLook(PopoverIcon::stopCircleFill);
+    PopoverButton::Look end = secondaryLook(SymbolGlyph::stopCircleFill);
     end.background = white(0.14);
     end.border = white(0.22);
     end.paddingY = 8.5;
-    end.font = textFont(12, QFont::DemiBold);
-    end.iconFont = end.font;
+    end.font = QuilbyTheme::font(12, QFont::DemiBold);
+    end.glyphFont = end.font;
     end.textColor = Qt::white;
-    end.iconColor = Qt::white;
+    end.glyphColor = Qt::white;
     auto* endSession = new PopoverButton(end, m_sessionRow);
     endSession->setObjectName(u"endSessionButton"_s);
     endSession->setText(u"End Session"_s);
@@ -464,7 +340,7 @@ QWidget* MenuBarPopoverView::buildControls()
     sessionLayout->addWidget(endSession, 1);
     layout->addWidget(m_sessionRow);
 
-    m_todayLine = text(controls, textFont(11, QFont::Medium), white(0.55));
+    m_todayLine = text(controls, QuilbyTheme::font(11, QFont::Medium), white(0.55));
     m_todayLine->setObjectName(u"todayLine"_s);
     m_todayLine->hide();
     layout->addWidget(m_todayLine);
@@ -480,11 +356,11 @@ QWidget* MenuBarPopoverView::buildControls()
     primary.radius = 11;
     primary.paddingY = 9.5;
     primary.paddingX = 8;
-    primary.font = textFont(13, QFont::DemiBold);
+    primary.font = QuilbyTheme::font(13, QFont::DemiBold);
     primary.textColor = Qt::black;
-    primary.icon = PopoverIcon::lockFill;
-    primary.iconFont = textFont(11.5, QFont::DemiBold);
-    primary.iconColor = Qt::black;
+    primary.glyph = SymbolGlyph::lockFill;
+    primary.glyphFont = QuilbyTheme::font(11.5, QFont::DemiBold);
+    primary.glyphColor = Qt::black;
     m_lockIn = new PopoverButton(primary, controls);
     m_lockIn->setObjectName(u"lockInButton"_s);
     m_lockIn->setText(u"Lock In Focus Session"_s);
@@ -494,14 +370,14 @@ QWidget* MenuBarPopoverView::buildControls()
 
     auto* tools = new QWidget(controls);
     QHBoxLayout* toolsLayout = row(tools, 7);
-    auto* setup = new PopoverButton(secondaryLook(PopoverIcon::sliders), tools);
+    auto* setup = new PopoverButton(secondaryLook(SymbolGlyph::sliders), tools);
     setup->setObjectName(u"setupButton"_s);
     setup->setText(u"Setup & Settings"_s);
     connect(setup, &QAbstractButton::clicked, this, [this] {
         if (m_onOpenSetup)
             m_onOpenSetup();
     });
-    m_unstick = new PopoverButton(secondaryLook(PopoverIcon::sparkles), tools);
+    m_unstick = new PopoverButton(secondaryLook(SymbolGlyph::sparkles), tools);
     m_unstick->setObjectName(u"unstickButton"_s);
     connect(m_unstick, &QAbstractButton::clicked, this, [this] { m_store.requestUnstickCoaching(); });
     toolsLayout->addWidget(setup, 1);
@@ -514,9 +390,9 @@ QWidget* MenuBarPopoverView::buildControls()
     auto* sparkle = new PopoverButton(
         [] {
             PopoverButton::Look look;
-            look.icon = PopoverIcon::sparkles;
-            look.iconFont = textFont(11, QFont::Bold);
-            look.iconColor = white(0.8);
+            look.glyph = SymbolGlyph::sparkles;
+            look.glyphFont = QuilbyTheme::font(11, QFont::Bold);
+            look.glyphColor = white(0.8);
             return look;
         }(),
         m_nudgeCard);
@@ -525,14 +401,14 @@ QWidget* MenuBarPopoverView::buildControls()
     sparkle->setFocusPolicy(Qt::NoFocus);
     sparkle->setContentsMargins(0, 2, 0, 0);
     nudgeLayout->addWidget(sparkle, 0, Qt::AlignTop);
-    m_nudgeText = text(m_nudgeCard, textFont(11.5, QFont::Medium), white(0.9), 0);
+    m_nudgeText = text(m_nudgeCard, QuilbyTheme::font(11.5, QFont::Medium), white(0.9), 0);
     m_nudgeText->setObjectName(u"nudgeText"_s);
     nudgeLayout->addWidget(m_nudgeText, 1, Qt::AlignTop);
     nudgeLayout->addSpacing(4);
     PopoverButton::Look close;
-    close.icon = PopoverIcon::xmark;
-    close.iconFont = textFont(9.5, QFont::Bold);
-    close.iconColor = white(0.45);
+    close.glyph = SymbolGlyph::xmark;
+    close.glyphFont = QuilbyTheme::font(9.5, QFont::Bold);
+    close.glyphColor = white(0.45);
     auto* closeButton = new PopoverButton(close, m_nudgeCard);
     closeButton->setObjectName(u"nudgeCloseButton"_s);
     closeButton->setAccessibleName(u"Close"_s);
@@ -544,7 +420,7 @@ QWidget* MenuBarPopoverView::buildControls()
 
 QWidget* MenuBarPopoverView::buildUpdateOffer()
 {
-    const QColor offerGreen = rgb(53, 164, 92);
+    const QColor offerGreen = QuilbyTheme::success();
     PopoverButton::Look look;
     QColor background = offerGreen;
     background.setAlphaF(0.14f);
@@ -556,13 +432,13 @@ QWidget* MenuBarPopoverView::buildUpdateOffer()
     look.paddingX = 10;
     look.paddingY = 10;
     look.leading = true;
-    look.font = textFont(11.5, QFont::DemiBold);
+    look.font = QuilbyTheme::font(11.5, QFont::DemiBold);
     look.textColor = white(0.95);
-    look.icon = PopoverIcon::arrowDownCircleFill;
-    look.iconFont = textFont(14, QFont::Bold);
-    look.iconColor = offerGreen;
-    look.iconSpacing = 8;
-    look.subtitleFont = textFont(10.5, QFont::Medium);
+    look.glyph = SymbolGlyph::arrowDownCircleFill;
+    look.glyphFont = QuilbyTheme::font(14, QFont::Bold);
+    look.glyphColor = offerGreen;
+    look.glyphSpacing = 8;
+    look.subtitleFont = QuilbyTheme::font(10.5, QFont::Medium);
     look.subtitleColor = white(0.55);
     m_updateOffer = new PopoverButton(look, this);
     m_updateOffer->setObjectName(u"updateOfferButton"_s);
@@ -576,7 +452,7 @@ QWidget* MenuBarPopoverView::buildFooter()
     auto* footer = new QWidget(this);
     QHBoxLayout* layout = row(footer, 6);
     layout->setContentsMargins(0, 2, 0, 0);
-    m_backend = text(footer, textFont(10.5, QFont::Medium), white(0.42));
+    m_backend = text(footer, QuilbyTheme::font(10.5, QFont::Medium), white(0.42));
     m_backend->setObjectName(u"backendText"_s);
     layout->addWidget(m_backend);
     layout->addStretch(1);
@@ -589,7 +465,7 @@ QWidget* MenuBarPopoverView::buildFooter()
             &m_checker, [checker = &m_checker] { checker->check(true); }, Qt::QueuedConnection);
     });
     layout->addWidget(m_version);
-    layout->addWidget(text(footer, textFont(11, QFont::Medium), white(0.3), 1, u"·"_s));
+    layout->addWidget(text(footer, QuilbyTheme::font(11, QFont::Medium), white(0.3), 1, u"·"_s));
     auto* quit = new PopoverButton(linkLook(white(0.55)), footer);
     quit->setObjectName(u"quitButton"_s);
     quit->setText(u"Quit Quilby"_s);
@@ -606,7 +482,7 @@ void MenuBarPopoverView::refreshClock()
     const bool active = m_store.sessionActive();
     m_clockText->setText(m_store.formattedDuration());
     m_progress->setVisible(active && m_store.targetDurationMinutes() > 0);
-    static_cast<ProgressBar*>(m_progress)->setProgress(m_store.timerProgress());
+    m_progress->setProgress(m_store.timerProgress());
 }
 
 void MenuBarPopoverView::refresh()
@@ -617,7 +493,9 @@ void MenuBarPopoverView::refresh()
     const int target = m_store.targetDurationMinutes();
 
     m_mascot->setState(face);
-    static_cast<StatusDot*>(m_statusDot)->setColor(face == QuilbyState::mad ? red : active ? green : white(0.35));
+    m_statusDot->setColor(face == QuilbyState::mad ? QuilbyTheme::alert()
+                          : active                 ? QuilbyTheme::success()
+                                                   : white(0.35));
     if (active)
         m_statusLine->setText(u"Locked in on "_s + m_store.primaryAppName());
     else if (target < 1)
@@ -631,7 +509,7 @@ void MenuBarPopoverView::refresh()
     m_goal->setText(hasGoal ? goal : u"Set your focus goal in Setup & Settings"_s);
     m_goal->setColor(hasGoal ? white(0.95) : white(0.45));
     if (m_iconStale) {
-        static_cast<IconTile*>(m_primaryIcon)->setIcon(m_store.appIcon(m_store.primaryAppBundleID()));
+        m_primaryIcon->setIcon(m_store.appIcon(m_store.primaryAppBundleID()));
         m_iconStale = false;
     }
     m_primaryName->setText(m_store.primaryAppName());
@@ -675,11 +553,6 @@ void MenuBarPopoverView::refresh()
 void MenuBarPopoverView::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
-    const QRectF area(rect());
-    QLinearGradient background(0, 0, 1, 1);
-    background.setCoordinateMode(QGradient::ObjectMode);
-    background.setColorAt(0, QuilbyTheme::windowTop());
-    background.setColorAt(1, QuilbyTheme::windowBottom());
-    painter.fillRect(area, background);
-    SubtleDotGridBackground::paint(painter, area, 14, 0.035);
+    KitStyle::paintDottedWash(painter, QRectF(rect()), QuilbyTheme::windowTop(), QuilbyTheme::windowBottom(), 14,
+                              0.035);
 }

@@ -5,11 +5,14 @@
 #include <QWidget>
 
 class AnimationClock;
+class AppIconTile;
 class FocusSessionStore;
 class PopoverButton;
 class PopoverCard;
 class PopoverText;
 class QuilbyView;
+class SlimProgressBar;
+class StatusDot;
 class TodaysFocus;
 class UpdateChecker;
 
@@ -67,12 +70,12 @@ private:
     std::function<void()> m_onQuitApp;
 
     QuilbyView* m_mascot = nullptr;
-    QWidget* m_statusDot = nullptr;
+    StatusDot* m_statusDot = nullptr;
     PopoverText* m_statusLine = nullptr;
     PopoverText* m_clockText = nullptr;
-    QWidget* m_progress = nullptr;
+    SlimProgressBar* m_progress = nullptr;
     PopoverText* m_goal = nullptr;
-    QWidget* m_primaryIcon = nullptr;
+    AppIconTile* m_primaryIcon = nullptr;
     PopoverText* m_primaryName = nullptr;
     PopoverText* m_activeName = nullptr;
     PopoverCard* m_passCard = nullptr;

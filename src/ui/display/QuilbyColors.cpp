@@ -10,9 +10,9 @@ QColor bodyColor(QuilbyState state)
 {
     switch (state) {
     case QuilbyState::happy:
-        return rgb(53, 164, 92);
+        return QuilbyTheme::success();
     case QuilbyState::mad:
-        return rgb(210, 69, 60);
+        return QuilbyTheme::alert();
     case QuilbyState::idle:
     case QuilbyState::listening:
     case QuilbyState::thinking:
@@ -37,54 +37,19 @@ QColor dotColor(QuilbyState state)
 {
     switch (state) {
     case QuilbyState::idle:
-        return systemGreen();
+        return QuilbyTheme::systemGreen();
     case QuilbyState::listening:
-        return systemOrange();
+        return QuilbyTheme::systemOrange();
     case QuilbyState::thinking:
-        return systemCyan();
+        return QuilbyTheme::systemCyan();
     case QuilbyState::happy:
-        return rgb(53, 164, 92);
+        return QuilbyTheme::success();
     case QuilbyState::mad:
-        return rgb(210, 69, 60);
+        return QuilbyTheme::alert();
     case QuilbyState::speaking:
-        return systemIndigo();
+        return QuilbyTheme::systemIndigo();
     }
-    return systemGreen();
-}
-
-QColor systemGreen()
-{
-    return rgb(48, 209, 88);
-}
-
-QColor systemOrange()
-{
-    return rgb(255, 159, 10);
-}
-
-QColor systemCyan()
-{
-    return rgb(100, 210, 255);
-}
-
-QColor systemBlue()
-{
-    return rgb(10, 132, 255);
-}
-
-QColor systemIndigo()
-{
-    return rgb(94, 92, 230);
-}
-
-QColor primaryText(qreal opacity)
-{
-    return QuilbyTheme::white(opacity);
-}
-
-QColor secondaryText()
-{
-    return rgb(235, 235, 245, 0.6);
+    return QuilbyTheme::systemGreen();
 }
 
 } // namespace QuilbyColors

@@ -1,13 +1,13 @@
-#include "Well.h"
+#include "FieldFrame.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 
-#include "DialogStyle.h"
+#include "KitStyle.h"
 #include "QuilbyTheme.h"
 
-Well::Well(Style style, qreal radius, QMargins padding, QWidget* parent)
+FieldFrame::FieldFrame(Style style, qreal radius, QMargins padding, QWidget* parent)
     : QWidget(parent), m_style(style), m_radius(radius), m_row(new QHBoxLayout(this))
 {
     m_row->setContentsMargins(padding);
@@ -19,19 +19,19 @@ Well::Well(Style style, qreal radius, QMargins padding, QWidget* parent)
     }
 }
 
-void Well::paintEvent(QPaintEvent* /*event*/)
+void FieldFrame::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
     if (m_style == Style::recessed) {
-        DialogStyle::paintWell(painter, area, m_radius);
+        KitStyle::paintWell(painter, area, m_radius);
         return;
     }
-    painter.fillPath(DialogStyle::roundedRect(area, m_radius), QuilbyTheme::white(0.05));
+    painter.fillPath(KitStyle::roundedRect(area, m_radius), QuilbyTheme::white(0.05));
     const QWidget* focused = QApplication::focusWidget();
     if (focused && isAncestorOf(focused) && isActiveWindow())
-        DialogStyle::strokeInside(painter, area, m_radius, QColor(10, 132, 255, 220), 2);
+        KitStyle::strokeInside(painter, area, m_radius, QuilbyTheme::focusRing(), 2);
     else
-        DialogStyle::strokeInside(painter, area, m_radius, QuilbyTheme::white(0.16), 1);
+        KitStyle::strokeInside(painter, area, m_radius, QuilbyTheme::white(0.16), 1);
 }

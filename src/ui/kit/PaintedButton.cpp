@@ -9,7 +9,8 @@
 #include <QPainter>
 
 #include "AnimationClock.h"
-#include "DialogStyle.h"
+#include "KitStyle.h"
+#include "QuilbyTheme.h"
 
 namespace {
 
@@ -180,9 +181,9 @@ void PaintedButton::paintFace(QPainter& painter, const QRectF& rect, const Look&
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal radius = look.radius < 0 ? std::min(rect.width(), rect.height()) / 2 : look.radius;
     if (look.fill.style() != Qt::NoBrush)
-        painter.fillPath(DialogStyle::roundedRect(rect, radius), look.fill);
+        painter.fillPath(KitStyle::roundedRect(rect, radius), look.fill);
     if (look.rimWidth > 0 && look.rim.style() != Qt::NoBrush)
-        DialogStyle::strokeInside(painter, rect, radius, look.rim, look.rimWidth);
+        KitStyle::strokeInside(painter, rect, radius, look.rim, look.rimWidth);
 
     const QString shown = cut(text, look);
     const QSizeF label = labelSize(look, shown);
@@ -201,7 +202,7 @@ void PaintedButton::paintFace(QPainter& painter, const QRectF& rect, const Look&
         painter.drawText(QPointF(x, centreY - metrics.height() / 2 + metrics.ascent()), shown);
     }
     if (pressed)
-        painter.fillPath(DialogStyle::roundedRect(rect, radius), QColor(0, 0, 0, 40));
+        painter.fillPath(KitStyle::roundedRect(rect, radius), QColor(0, 0, 0, 40));
     painter.restore();
 }
 
@@ -214,6 +215,6 @@ void PaintedButton::paintEvent(QPaintEvent* /*event*/)
     paintFace(painter, area, shownLook(), text(), isDown());
     if (m_showsFocusRing && hasFocus()) {
         const qreal radius = m_look.radius < 0 ? std::min(area.width(), area.height()) / 2 : m_look.radius;
-        DialogStyle::strokeInside(painter, area, radius, QColor(10, 132, 255, 200), 1.5);
+        KitStyle::strokeInside(painter, area, radius, QuilbyTheme::focusRing(), 1.5);
     }
 }

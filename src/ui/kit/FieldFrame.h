@@ -8,17 +8,17 @@ class QHBoxLayout;
 // A rounded frame around a row of widgets, usually a text field and what goes with it:
 // either recessed into the surface, or a bordered field that rings itself in the
 // desktop's accent colour while one of its widgets has the keyboard focus.
-class Well final : public QWidget
+class FieldFrame final : public QWidget
 {
     Q_OBJECT
 
 public:
     enum class Style { recessed, bordered };
 
-    Well(Style style, qreal radius, QMargins padding, QWidget* parent = nullptr);
-    Q_DISABLE_COPY_MOVE(Well)
+    FieldFrame(Style style, qreal radius, QMargins padding, QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(FieldFrame)
 
-    // The row the well's content goes into.
+    // The row the frame's content goes into.
     [[nodiscard]] QHBoxLayout& row() const { return *m_row; }
 
 protected:

@@ -16,26 +16,49 @@ namespace {
 constexpr Qt::WindowFlags panelFlags =
     Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint;
 
+WindowSystemHints::FloatingWindow hostedKind(FloatingPanel::Focus focus)
+{
+    switch (focus) {
+    case FloatingPanel::Focus::takesFocus:
+        return WindowSystemHints::FloatingWindow::panelTakingFocus;
+    case FloatingPanel::Focus::focusOnRequest:
+        break;
+    case FloatingPanel::Focus::never:
+        return WindowSystemHints::FloatingWindow::island;
+    }
+    return WindowSystemHints::FloatingWindow::panelNeverFocused;
+}
+
 } // namespace
 
 FloatingPanel::FloatingPanel(Focus focus, WindowSystemHints* hints, const QString& name)
-    : QWidget(nullptr, panelFlags), m_focus(focus), m_hints(hints)
+    : QWidget(nullptr, focus == Focus::never ? panelFlags | Qt::WindowDoesNotAcceptFocus : panelFlags), m_focus(focus),
+      m_hints(hints)
 {
     // Flags and attributes are final before the native window exists: changing them
     // afterwards would hide it.
     setObjectName(name);
     setWindowTitle(u"Quilby"_s);
     setAttribute(Qt::WA_TranslucentBackground);
-    if (focus == Focus::focusOnRequest)
+    if (focus != Focus::takesFocus)
         setAttribute(Qt::WA_ShowWithoutActivating);
+    if (focus == Focus::never) {
+        setAttribute(Qt::WA_X11DoNotAcceptFocus);
+        setFocusPolicy(Qt::NoFocus);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     // The content's size hint, height for its width included, is the panel's size.
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_hosted = hints && hints->hostFloatingWindow(*this, focus == Focus::takesFocus
-                                                             ? WindowSystemHints::FloatingWindow::panelTakingFocus
-                                                             : WindowSystemHints::FloatingWindow::panelNeverFocused);
+    m_hosted = hints && hints->hostFloatingWindow(*this, hostedKind(focus));
+    if (focus == Focus::never && !m_hosted) {
+        // A dock window: window managers keep it above, on every desktop, and out of
+        // taskbars, pagers and window cycling. Qt applies the type only to a window that
+        // already exists, so the native window is made first (still hidden).
+        winId();
+        setAttribute(Qt::WA_X11NetWmWindowTypeDock);
+    }
 }
 
 void FloatingPanel::setContent(QWidget* content, ShapeProvider shape)
@@ -58,6 +81,11 @@ std::optional<QRect> FloatingPanel::availableArea()
     return screen->availableGeometry();
 }
 
+QRegion FloatingPanel::regionOf(const QPainterPath& outline)
+{
+    return QRegion(outline.toFillPolygon().toPolygon());
+}
+
 FloatingPanel::Placement FloatingPanel::centredBelowTop(int gap)
 {
     return [gap](const QRect& available, QSize size) {
@@ -66,17 +94,22 @@ FloatingPanel::Placement FloatingPanel::centredBelowTop(int gap)
     };
 }
 
+void FloatingPanel::place(const Placement& place)
+{
+    // The content may have changed just now; its new size counts before the panel is placed.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    layout()->activate();
+    if (const std::optional<QRect> area = availableArea())
+        move(place(*area, size()));
+}
+
 void FloatingPanel::setShown(bool shown, const Placement& place)
 {
     if (!shown) {
         hide();
         return;
     }
-    // The content may have changed just now; its new size counts before the panel is placed.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    layout()->activate();
-    if (const std::optional<QRect> area = availableArea())
-        move(place(*area, size()));
+    this->place(place);
     if (!m_pinned && m_hints && !m_hosted) {
         winId(); // the window manager's hints need the native window
         if (QWindow* window = windowHandle()) {
@@ -108,7 +141,7 @@ void FloatingPanel::updateShape()
             clearMask();
         return;
     }
-    const QRegion shape(m_shape().toFillPolygon().toPolygon());
+    const QRegion shape = m_shape();
     if (shape != mask())
         setMask(shape);
 }
@@ -125,7 +158,7 @@ void FloatingPanel::resizeEvent(QResizeEvent* event)
 
 void FloatingPanel::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) {
+    if (event->button() != Qt::LeftButton || m_focus == Focus::never) {
         event->ignore();
         return;
     }

@@ -1,18 +1,18 @@
-#include "SetupBlocks.h"
+#include "SetupFormParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "DialogStyle.h"
 #include "GlyphTile.h"
+#include "KitStyle.h"
 #include "PaintedLayer.h"
 #include "QuilbyTheme.h"
 #include "SmokedGlassCard.h"
 #include "WrappedTextLabel.h"
 
-namespace SetupBlocks {
+namespace SetupFormParts {
 
 QWidget* sectionHeader(const QString& symbol, const QString& title, QWidget* parent)
 {
@@ -26,7 +26,7 @@ QWidget* sectionHeader(const QString& symbol, const QString& title, QWidget* par
     look.glyphWeight = 1.3;
     row->addWidget(new GlyphTile(symbol, 12, look, header));
     row->addWidget(
-        DialogStyle::label(title, DialogStyle::font(10.5, QFont::Bold, 1), QuilbyTheme::textSecondary(), header));
+        KitStyle::label(title, QuilbyTheme::font(10.5, QFont::Bold, 1), QuilbyTheme::textSecondary(), header));
     row->addStretch(1);
     return header;
 }
@@ -38,10 +38,10 @@ QWidget* settingLabel(const QString& title, const QString& subtitle, QWidget* pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     // Both lines wrap: the platform's wording may be longer than the row.
-    auto* heading = new WrappedTextLabel(DialogStyle::font(13, QFont::DemiBold), QuilbyTheme::white(0.95), label);
+    auto* heading = new WrappedTextLabel(QuilbyTheme::font(13, QFont::DemiBold), QuilbyTheme::white(0.95), label);
     heading->setText(title);
     column->addWidget(heading);
-    auto* explanation = new WrappedTextLabel(DialogStyle::font(11.5), DialogStyle::secondaryText(), label);
+    auto* explanation = new WrappedTextLabel(QuilbyTheme::font(11.5), QuilbyTheme::labelSecondary(), label);
     explanation->setText(subtitle);
     column->addWidget(explanation);
     return label;
@@ -49,7 +49,7 @@ QWidget* settingLabel(const QString& title, const QString& subtitle, QWidget* pa
 
 QLabel* caption(const QString& text, QWidget* parent)
 {
-    return DialogStyle::label(text, DialogStyle::font(12.5, QFont::Medium), DialogStyle::secondaryText(), parent);
+    return KitStyle::label(text, QuilbyTheme::font(12.5, QFont::Medium), QuilbyTheme::labelSecondary(), parent);
 }
 
 QWidget* divider(qreal opacity, QWidget* parent)
@@ -66,4 +66,4 @@ SmokedGlassCard* card(QWidget* content)
     return new SmokedGlassCard(20, 18, true, content);
 }
 
-} // namespace SetupBlocks
+} // namespace SetupFormParts

@@ -7,7 +7,7 @@ class QWidget;
 class SmokedGlassCard;
 
 // The building blocks the setup form's cards share.
-namespace SetupBlocks {
+namespace SetupFormParts {
 
 // A small symbol and an upper-case title in the theme's secondary colour.
 [[nodiscard]] QWidget* sectionHeader(const QString& symbol, const QString& title, QWidget* parent = nullptr);
@@ -20,4 +20,4 @@ namespace SetupBlocks {
 // A smoked-glass card around content.
 [[nodiscard]] SmokedGlassCard* card(QWidget* content);
 
-} // namespace SetupBlocks
+} // namespace SetupFormParts

@@ -25,9 +25,12 @@ QFont sized(QFont font, qreal size, QFont::Weight weight)
 
 } // namespace
 
-QFont font(qreal size, QFont::Weight weight)
+QFont font(qreal size, QFont::Weight weight, qreal tracking)
 {
-    return sized(QGuiApplication::font(), size, weight);
+    QFont font = sized(QGuiApplication::font(), size, weight);
+    if (tracking != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return font;
 }
 
 QFont monospacedFont(qreal size, QFont::Weight weight)
@@ -93,6 +96,76 @@ const QColor& textTertiary()
 {
     static const QColor color = rgb(102, 104, 110);
     return color;
+}
+
+QColor labelPrimary(qreal opacity)
+{
+    return white(opacity);
+}
+
+QColor labelSecondary(qreal opacity)
+{
+    return rgb(235, 235, 245, 0.6 * opacity);
+}
+
+QColor labelTertiary(qreal opacity)
+{
+    return rgb(235, 235, 245, 0.3 * opacity);
+}
+
+QColor systemGreen(qreal opacity)
+{
+    return rgb(48, 209, 88, opacity);
+}
+
+QColor systemOrange(qreal opacity)
+{
+    return rgb(255, 159, 10, opacity);
+}
+
+QColor systemCyan(qreal opacity)
+{
+    return rgb(100, 210, 255, opacity);
+}
+
+QColor systemBlue(qreal opacity)
+{
+    return rgb(10, 132, 255, opacity);
+}
+
+QColor systemIndigo(qreal opacity)
+{
+    return rgb(94, 92, 230, opacity);
+}
+
+QColor success(qreal opacity)
+{
+    return rgb(53, 164, 92, opacity);
+}
+
+QColor alert(qreal opacity)
+{
+    return rgb(210, 69, 60, opacity);
+}
+
+QColor focusRing()
+{
+    return systemBlue(0.85);
+}
+
+QColor notePaper(qreal opacity)
+{
+    return rgb(254, 240, 138, opacity);
+}
+
+QColor noteInk(qreal opacity)
+{
+    return rgb(120, 53, 15, opacity);
+}
+
+QColor noteInkStrong()
+{
+    return rgb(69, 26, 3);
 }
 
 QLinearGradient rimGradient()

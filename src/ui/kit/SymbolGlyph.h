@@ -8,7 +8,7 @@
 
 class QPainter;
 
-// The small pictograms our dialogs show beside their texts, drawn as vector paths so
+// The small pictograms our panels show beside their texts, drawn as vector paths so
 // they look the same on every desktop, at any size, and are never missing.
 enum class SymbolGlyph {
     xmark,
@@ -16,7 +16,10 @@ enum class SymbolGlyph {
     chevronUp,
     chevronDown,
     checkmark,
+    checkmarkCircle,
     checkmarkCircleFill,
+    stopCircleFill,
+    arrowDownCircleFill,
     circle,
     square,
     checkmarkSquareFill,
@@ -40,6 +43,7 @@ enum class SymbolGlyph {
     puzzlePiece,
     timer,
     arrowClockwise,
+    sliders,
     pushpin,
     genericSymbol,
 };

@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "AnimationClock.h"
-#include "DialogStyle.h"
+#include "KitStyle.h"
 #include "QuilbyTheme.h"
 
 ToggleSwitch::ToggleSwitch(AnimationClock& clock, QColor tint, QWidget* parent)
@@ -63,8 +63,8 @@ void ToggleSwitch::paintEvent(QPaintEvent* /*event*/)
     const qreal on = std::clamp(m_position.shown(), 0.0, 1.0);
     QColor fill = m_tint;
     fill.setAlphaF(float(m_tint.alphaF() * on + 0.18 * (1 - on)));
-    painter.fillPath(DialogStyle::capsule(track), fill);
-    DialogStyle::strokeInside(painter, track, track.height() / 2, QuilbyTheme::white(0.12), 0.8);
+    painter.fillPath(KitStyle::capsule(track), fill);
+    KitStyle::strokeInside(painter, track, track.height() / 2, QuilbyTheme::white(0.12), 0.8);
 
     const qreal knob = track.height() - 4;
     const QRectF knobRect(track.left() + 2 + on * (track.width() - knob - 4), track.top() + 2, knob, knob);
@@ -74,5 +74,5 @@ void ToggleSwitch::paintEvent(QPaintEvent* /*event*/)
     painter.setBrush(on > 0.5 ? QuilbyTheme::rgb(28, 29, 32) : QColor(Qt::white));
     painter.drawEllipse(knobRect);
     if (hasFocus())
-        DialogStyle::strokeInside(painter, QRectF(rect()), height() / 2.0, QColor(10, 132, 255, 200), 1.5);
+        KitStyle::strokeInside(painter, QRectF(rect()), height() / 2.0, QuilbyTheme::focusRing(), 1.5);
 }

@@ -5,7 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include "DialogStyle.h"
+#include "KitStyle.h"
 #include "QuilbyTheme.h"
 
 using QuilbyTheme::white;
@@ -18,12 +18,12 @@ constexpr qreal glyphSize = 9;
 
 QFont titleFont()
 {
-    return DialogStyle::font(8.5, QFont::Bold, 0.6);
+    return QuilbyTheme::font(8.5, QFont::Bold, 0.6);
 }
 
 QFont valueFont()
 {
-    return DialogStyle::monospacedFont(13, QFont::Bold);
+    return QuilbyTheme::monospacedFont(13, QFont::Bold);
 }
 
 qreal titleHeight()
@@ -66,8 +66,8 @@ void FigureTile::paintEvent(QPaintEvent* /*event*/)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
-    painter.fillPath(DialogStyle::roundedRect(area, 11), white(0.05));
-    DialogStyle::strokeInside(painter, area, 11, white(0.1), 0.8);
+    painter.fillPath(KitStyle::roundedRect(area, 11), white(0.05));
+    KitStyle::strokeInside(painter, area, 11, white(0.1), 0.8);
 
     const QRectF inner = area.adjusted(padding, padding, -padding, -padding);
     const qreal rowHeight = titleHeight();

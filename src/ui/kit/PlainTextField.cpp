@@ -2,7 +2,7 @@
 
 #include <QPalette>
 
-#include "DialogStyle.h"
+#include "KitStyle.h"
 #include "QuilbyTheme.h"
 
 PlainTextField::PlainTextField(const QString& placeholder, const QFont& font, QWidget* parent) : QLineEdit(parent)
@@ -12,11 +12,11 @@ PlainTextField::PlainTextField(const QString& placeholder, const QFont& font, QW
     setPlaceholderText(placeholder);
     setAccessibleName(placeholder);
     setTextMargins(0, 0, 0, 0);
-    DialogStyle::setTextColor(*this, QuilbyTheme::white(0.95));
+    KitStyle::setTextColor(*this, QuilbyTheme::white(0.95));
     QPalette colours = palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        colours.setColor(group, QPalette::PlaceholderText, DialogStyle::tertiaryText());
-        colours.setColor(group, QPalette::Highlight, QColor(10, 132, 255, 150));
+        colours.setColor(group, QPalette::PlaceholderText, QuilbyTheme::labelTertiary());
+        colours.setColor(group, QPalette::Highlight, QuilbyTheme::systemBlue(0.6));
         colours.setColor(group, QPalette::HighlightedText, Qt::white);
     }
     setPalette(colours);

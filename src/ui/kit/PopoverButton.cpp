@@ -10,16 +10,13 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "QuilbyTheme.h"
+
 namespace {
 
 constexpr qreal lineSpacing = 1;
 
 } // namespace
-
-QColor PopoverButton::focusRingColour()
-{
-    return {10, 132, 255};
-}
 
 PopoverButton::PopoverButton(const Look& look, QWidget* parent) : QAbstractButton(parent), m_look(look)
 {
@@ -102,11 +99,11 @@ void PopoverButton::leaveEvent(QEvent* event)
     setHovered(false);
 }
 
-qreal PopoverButton::iconSide() const
+qreal PopoverButton::glyphSide() const
 {
-    if (m_look.icon == PopoverIcon::none)
+    if (!m_look.glyph)
         return 0;
-    return std::ceil(QFontMetricsF(m_look.iconFont).capHeight() * 1.45);
+    return std::ceil(QFontMetricsF(m_look.glyphFont).capHeight() * 1.45);
 }
 
 QSize PopoverButton::sizeHint() const
@@ -119,16 +116,16 @@ QSize PopoverButton::sizeHint() const
         height += lineSpacing + subtitle.height();
         width = std::max(width, subtitle.horizontalAdvance(m_subtitle));
     }
-    if (const qreal icon = iconSide(); icon > 0) {
+    if (const qreal icon = glyphSide(); icon > 0) {
         height = std::max(height, icon);
-        width += icon + (text().isEmpty() ? 0 : m_look.iconSpacing);
+        width += icon + (text().isEmpty() ? 0 : m_look.glyphSpacing);
     }
     return {int(std::ceil(width + 2 * m_look.paddingX)), int(std::ceil(height + 2 * m_look.paddingY))};
 }
 
 QSize PopoverButton::minimumSizeHint() const
 {
-    return {int(std::ceil(iconSide() + 2 * m_look.paddingX)), sizeHint().height()};
+    return {int(std::ceil(glyphSide() + 2 * m_look.paddingX)), sizeHint().height()};
 }
 
 void PopoverButton::paintEvent(QPaintEvent* /*event*/)
@@ -150,8 +147,8 @@ void PopoverButton::paintEvent(QPaintEvent* /*event*/)
 
     const QFontMetricsF title(font());
     const QFontMetricsF subtitle(m_look.subtitleFont);
-    const qreal icon = iconSide();
-    const qreal room = area.width() - 2 * m_look.paddingX - (icon > 0 ? icon + m_look.iconSpacing : 0);
+    const qreal icon = glyphSide();
+    const qreal room = area.width() - 2 * m_look.paddingX - (icon > 0 ? icon + m_look.glyphSpacing : 0);
     const QString shownTitle = title.elidedText(text(), Qt::ElideRight, std::max<qreal>(room, 0));
     const QString shownSubtitle = subtitle.elidedText(m_subtitle, Qt::ElideRight, std::max<qreal>(room, 0));
     qreal textWidth = title.horizontalAdvance(shownTitle);
@@ -160,11 +157,12 @@ void PopoverButton::paintEvent(QPaintEvent* /*event*/)
         textWidth = std::max(textWidth, subtitle.horizontalAdvance(shownSubtitle));
         textHeight += lineSpacing + subtitle.height();
     }
-    const qreal contentWidth = (icon > 0 ? icon + (text().isEmpty() ? 0 : m_look.iconSpacing) : 0) + textWidth;
+    const qreal contentWidth = (icon > 0 ? icon + (text().isEmpty() ? 0 : m_look.glyphSpacing) : 0) + textWidth;
     qreal x = m_look.leading ? area.left() + m_look.paddingX : area.center().x() - contentWidth / 2;
     if (icon > 0) {
-        paintPopoverIcon(painter, m_look.icon, QRectF(x, area.center().y() - icon / 2, icon, icon), m_look.iconColor);
-        x += icon + m_look.iconSpacing;
+        paintSymbolGlyph(painter, QRectF(x, area.center().y() - icon / 2, icon, icon), *m_look.glyph,
+                         m_look.glyphColor);
+        x += icon + m_look.glyphSpacing;
     }
     const qreal top = area.center().y() - textHeight / 2;
     painter.setFont(font());
@@ -180,7 +178,7 @@ void PopoverButton::paintEvent(QPaintEvent* /*event*/)
         // button, the white one, the green one and the dark ones.
         painter.setOpacity(1);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(focusRingColour(), 2));
+        painter.setPen(QPen(QuilbyTheme::focusRing(), 2));
         const qreal outer = std::max<qreal>(m_look.radius - 1, 0);
         painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), outer, outer);
         painter.setPen(QPen(QColor(255, 255, 255, 230), 1));

@@ -5,7 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include "DialogStyle.h"
+#include "KitStyle.h"
 
 PillLabel::PillLabel(const QString& text, Look look, QWidget* parent) : QWidget(parent), m_look(std::move(look))
 {
@@ -55,9 +55,9 @@ void PillLabel::paintEvent(QPaintEvent* /*event*/)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
     const qreal radius = m_look.radius < 0 ? area.height() / 2 : m_look.radius;
-    painter.fillPath(DialogStyle::roundedRect(area, radius), m_look.fill);
+    painter.fillPath(KitStyle::roundedRect(area, radius), m_look.fill);
     if (m_look.rimWidth > 0)
-        DialogStyle::strokeInside(painter, area, radius, m_look.rim, m_look.rimWidth);
+        KitStyle::strokeInside(painter, area, radius, m_look.rim, m_look.rimWidth);
     const QFontMetricsF metrics(m_look.font);
     const QRectF inner = area.marginsRemoved(m_look.padding);
     painter.setFont(m_look.font);

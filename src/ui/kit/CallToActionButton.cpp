@@ -7,7 +7,7 @@
 #include <QPainter>
 
 #include "AnimationClock.h"
-#include "DialogStyle.h"
+#include "KitStyle.h"
 #include "QuilbyTheme.h"
 
 using QuilbyTheme::white;
@@ -24,7 +24,7 @@ constexpr qreal hoveredScale = 1.008;
 
 QFont labelFont()
 {
-    return DialogStyle::font(14, QFont::DemiBold);
+    return QuilbyTheme::font(14, QFont::DemiBold);
 }
 
 } // namespace
@@ -125,10 +125,10 @@ void CallToActionButton::paintEvent(QPaintEvent* /*event*/)
     QLinearGradient fill(face.topLeft(), face.bottomLeft());
     fill.setColorAt(0, white(0.96));
     fill.setColorAt(1, QColor::fromRgbF(0.86f, 0.86f, 0.86f));
-    painter.fillPath(DialogStyle::roundedRect(face, radius), fill);
-    DialogStyle::strokeInside(painter, face, radius, white(0.65), 1);
+    painter.fillPath(KitStyle::roundedRect(face, radius), fill);
+    KitStyle::strokeInside(painter, face, radius, white(0.65), 1);
     if (isDown())
-        painter.fillPath(DialogStyle::roundedRect(face, radius), QColor(0, 0, 0, 30));
+        painter.fillPath(KitStyle::roundedRect(face, radius), QColor(0, 0, 0, 30));
 
     const QFontMetricsF metrics(labelFont());
     const qreal labelWidth = glyphSize + spacing + metrics.horizontalAdvance(text());
@@ -140,5 +140,5 @@ void CallToActionButton::paintEvent(QPaintEvent* /*event*/)
     painter.drawText(QPointF(left + glyphSize + spacing, face.center().y() - metrics.height() / 2 + metrics.ascent()),
                      text());
     if (hasFocus())
-        DialogStyle::strokeInside(painter, face, radius, QColor(10, 132, 255, 220), 2);
+        KitStyle::strokeInside(painter, face, radius, QuilbyTheme::focusRing(), 2);
 }

@@ -4,11 +4,11 @@
 #include <QBrush>
 #include <QFont>
 
-#include "PopoverIcon.h"
+#include "SymbolGlyph.h"
 
 class QGraphicsDropShadowEffect;
 
-// A button of the popover, drawn by us: an optional icon and a title (and, for the
+// A button of the popover, drawn by us: an optional glyph and a title (and, for the
 // update offer, a second line) on a rounded background with a thin inside border.
 class PopoverButton final : public QAbstractButton
 {
@@ -25,10 +25,11 @@ public:
         qreal paddingY = 0;
         QFont font;
         QColor textColor = Qt::white;
-        PopoverIcon icon = PopoverIcon::none;
-        QFont iconFont;
-        QColor iconColor = Qt::white;
-        qreal iconSpacing = 7;
+        std::optional<SymbolGlyph> glyph;
+        // The glyph is as tall as this font's capitals, and a little more.
+        QFont glyphFont;
+        QColor glyphColor = Qt::white;
+        qreal glyphSpacing = 7;
         // Leading-aligned content (a card) rather than centred (a button).
         bool leading = false;
         QFont subtitleFont;
@@ -47,7 +48,6 @@ public:
     void setGlow(const QColor& resting, const QColor& hovered);
     [[nodiscard]] bool isHovered() const { return m_hovered; }
     [[nodiscard]] bool showsFocusRing() const { return m_showsFocusRing && hasFocus(); }
-    [[nodiscard]] static QColor focusRingColour();
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
@@ -61,7 +61,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    [[nodiscard]] qreal iconSide() const;
+    [[nodiscard]] qreal glyphSide() const;
     void setHovered(bool hovered);
 
     Look m_look;

@@ -120,6 +120,7 @@ QPainterPath united(std::initializer_list<QPainterPath> parts)
 QPainterPath glyphPath(SymbolGlyph glyph, qreal w)
 {
     const QPointF centre(0.5, 0.5);
+    const QPainterPath check = polyline({{0.29, 0.52}, {0.44, 0.67}, {0.71, 0.36}});
     switch (glyph) {
     case SymbolGlyph::xmark:
         return united({line({0.22, 0.22}, {0.78, 0.78}, 0.12 * w), line({0.78, 0.22}, {0.22, 0.78}, 0.12 * w)});
@@ -133,7 +134,15 @@ QPainterPath glyphPath(SymbolGlyph glyph, qreal w)
     case SymbolGlyph::checkmark:
         return strokeOf(polyline({{0.17, 0.54}, {0.4, 0.77}, {0.83, 0.26}}), 0.12 * w);
     case SymbolGlyph::checkmarkCircleFill:
-        return disc(centre, 0.47).subtracted(strokeOf(polyline({{0.29, 0.52}, {0.44, 0.67}, {0.71, 0.36}}), 0.1 * w));
+        return disc(centre, 0.47).subtracted(strokeOf(check, 0.1 * w));
+    case SymbolGlyph::checkmarkCircle:
+        return united({ring(centre, 0.42, 0.1 * w), strokeOf(check, 0.1 * w)});
+    case SymbolGlyph::stopCircleFill:
+        return disc(centre, 0.47).subtracted(roundedRect({0.33, 0.33, 0.34, 0.34}, 0.05));
+    case SymbolGlyph::arrowDownCircleFill:
+        return disc(centre, 0.47)
+            .subtracted(united({line({0.5, 0.26}, {0.5, 0.72}, 0.1 * w),
+                                strokeOf(polyline({{0.31, 0.54}, {0.5, 0.73}, {0.69, 0.54}}), 0.1 * w)}));
     case SymbolGlyph::circle:
         return ring(centre, 0.43, 0.075 * w);
     case SymbolGlyph::square:
@@ -244,6 +253,12 @@ QPainterPath glyphPath(SymbolGlyph glyph, qreal w)
         head.closeSubpath();
         return united({strokeOf(arc, 0.09 * w), scaled(head)});
     }
+    case SymbolGlyph::sliders: {
+        QPainterPath knobs;
+        for (const auto& [y, knob] : {std::pair{0.28, 0.66}, std::pair{0.5, 0.34}, std::pair{0.72, 0.58}})
+            knobs = united({knobs, line({0.1, y}, {0.9, y}, 0.1 * w), disc({knob, y}, 0.09)});
+        return knobs;
+    }
     case SymbolGlyph::pushpin:
     case SymbolGlyph::genericSymbol:
         break;
@@ -267,13 +282,16 @@ void paintPushpin(QPainter& painter)
 
 std::optional<SymbolGlyph> symbolGlyphFromName(QStringView name)
 {
-    static const std::array<std::pair<QStringView, SymbolGlyph>, 30> names{{
+    static const std::array<std::pair<QStringView, SymbolGlyph>, 34> names{{
         {u"xmark", SymbolGlyph::xmark},
         {u"xmark.circle.fill", SymbolGlyph::xmarkCircleFill},
         {u"chevron.up", SymbolGlyph::chevronUp},
         {u"chevron.down", SymbolGlyph::chevronDown},
         {u"checkmark", SymbolGlyph::checkmark},
+        {u"checkmark.circle", SymbolGlyph::checkmarkCircle},
         {u"checkmark.circle.fill", SymbolGlyph::checkmarkCircleFill},
+        {u"stop.circle.fill", SymbolGlyph::stopCircleFill},
+        {u"arrow.down.circle.fill", SymbolGlyph::arrowDownCircleFill},
         {u"circle", SymbolGlyph::circle},
         {u"square", SymbolGlyph::square},
         {u"checkmark.square.fill", SymbolGlyph::checkmarkSquareFill},
@@ -297,6 +315,7 @@ std::optional<SymbolGlyph> symbolGlyphFromName(QStringView name)
         {u"puzzlepiece.extension", SymbolGlyph::puzzlePiece},
         {u"timer", SymbolGlyph::timer},
         {u"arrow.clockwise", SymbolGlyph::arrowClockwise},
+        {u"slider.horizontal.3", SymbolGlyph::sliders},
         {u"pin.fill", SymbolGlyph::pushpin},
     }};
     for (const auto& [known, glyph] : names) {

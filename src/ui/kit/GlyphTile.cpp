@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "DialogStyle.h"
+#include "KitStyle.h"
 #include "SymbolGlyph.h"
 
 GlyphTile::GlyphTile(const QString& symbol, int edge, Look look, QWidget* parent)
@@ -30,7 +30,7 @@ void GlyphTile::paintEvent(QPaintEvent* /*event*/)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
     if (m_look.fill.alpha() > 0)
-        painter.fillPath(DialogStyle::roundedRect(area, m_look.radius), m_look.fill);
+        painter.fillPath(KitStyle::roundedRect(area, m_look.radius), m_look.fill);
     QRectF glyph(0, 0, m_look.glyphSize, m_look.glyphSize);
     glyph.moveCenter(area.center());
     paintNamedSymbol(painter, glyph, m_symbol, m_look.glyphColor, m_look.glyphWeight);

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 
 // A frameless text field for our dark surfaces: light text, a dimmed placeholder, no
-// background of its own (the well around it draws one).
+// background of its own (the frame around it draws one).
 class PlainTextField final : public QLineEdit
 {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "DialogStyle.h"
+#include "KitStyle.h"
 
 #include <algorithm>
 
@@ -8,50 +8,12 @@
 #include <QScrollBar>
 #include <QWidget>
 
-#include "QuilbyColors.h"
 #include "QuilbyTheme.h"
 #include "SubtleDotGridBackground.h"
 
 using namespace Qt::StringLiterals;
 
-namespace DialogStyle {
-
-QColor secondaryText(qreal opacity)
-{
-    QColor color = QuilbyColors::secondaryText();
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
-
-QColor tertiaryText()
-{
-    return QuilbyTheme::rgb(235, 235, 245, 0.3);
-}
-
-QColor successGreen(qreal opacity)
-{
-    return QuilbyTheme::rgb(53, 164, 92, opacity);
-}
-
-QColor orange(qreal opacity)
-{
-    QColor color = QuilbyColors::systemOrange();
-    color.setAlphaF(float(opacity));
-    return color;
-}
-
-QFont font(qreal size, QFont::Weight weight, qreal tracking)
-{
-    QFont font = QuilbyTheme::font(size, weight);
-    if (tracking != 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-    return font;
-}
-
-QFont monospacedFont(qreal size, QFont::Weight weight)
-{
-    return QuilbyTheme::monospacedFont(size, weight);
-}
+namespace KitStyle {
 
 QPainterPath roundedRect(const QRectF& rect, qreal radius)
 {
@@ -77,17 +39,23 @@ void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QBr
     painter.restore();
 }
 
+void paintDottedWash(QPainter& painter, const QRectF& rect, const QColor& top, const QColor& bottom, qreal dotSpacing,
+                     qreal dotOpacity)
+{
+    QLinearGradient wash(0, 0, 1, 1);
+    wash.setCoordinateMode(QGradient::ObjectMode);
+    wash.setColorAt(0, top);
+    wash.setColorAt(1, bottom);
+    painter.fillRect(rect, wash);
+    SubtleDotGridBackground::paint(painter, rect, dotSpacing, dotOpacity);
+}
+
 void paintPanelSurface(QPainter& painter, const QRectF& rect, qreal radius)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipPath(roundedRect(rect, radius), Qt::IntersectClip);
-    QLinearGradient fill(0, 0, 1, 1);
-    fill.setCoordinateMode(QGradient::ObjectMode);
-    fill.setColorAt(0, QuilbyTheme::cardTop());
-    fill.setColorAt(1, QuilbyTheme::cardBottom());
-    painter.fillRect(rect, fill);
-    SubtleDotGridBackground::paint(painter, rect, 14, 0.035);
+    paintDottedWash(painter, rect, QuilbyTheme::cardTop(), QuilbyTheme::cardBottom(), 14, 0.035);
     painter.restore();
     strokeInside(painter, rect, radius, QuilbyTheme::rimGradient(), 1);
 }
@@ -133,4 +101,4 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
     return label;
 }
 
-} // namespace DialogStyle
+} // namespace KitStyle

@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "AnimationClock.h"
-#include "DialogStyle.h"
+#include "KitStyle.h"
 #include "PaintedButton.h"
 #include "QuilbyTheme.h"
 
@@ -15,8 +15,8 @@ namespace {
 PaintedButton::Look segmentLook(bool selected)
 {
     PaintedButton::Look look;
-    look.font = DialogStyle::font(12, selected ? QFont::DemiBold : QFont::Medium);
-    look.foreground = selected ? white(0.95) : DialogStyle::secondaryText();
+    look.font = QuilbyTheme::font(12, selected ? QFont::DemiBold : QFont::Medium);
+    look.foreground = selected ? white(0.95) : QuilbyTheme::labelSecondary();
     look.padding = QMarginsF(12, 6, 12, 6);
     look.radius = 8;
     if (selected) {
@@ -67,6 +67,6 @@ void SegmentedSwitch::paintEvent(QPaintEvent* /*event*/)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
-    painter.fillPath(DialogStyle::roundedRect(area, 10), white(0.06));
-    DialogStyle::strokeInside(painter, area, 10, white(0.12), 0.8);
+    painter.fillPath(KitStyle::roundedRect(area, 10), white(0.06));
+    KitStyle::strokeInside(painter, area, 10, white(0.12), 0.8);
 }
