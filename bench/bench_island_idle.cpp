@@ -112,8 +112,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<WlrootsPlatform> wlroots;
     if (sway)
         wlroots = std::make_unique<WlrootsPlatform>(std::make_unique<WaylandConnection>());
-    DynamicIslandPanelController island(
-        store, clock, [] {}, wlroots.get());
+    DynamicIslandPanelController island(store, clock, wlroots.get());
     island.show();
 
     PaintWatch watch(island.view().mascot());

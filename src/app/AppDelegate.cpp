@@ -59,26 +59,7 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
                                                       *m_alerts, *m_alerts, m_services.feed);
 }
 
-// The store goes last: every panel, view and watcher holds on to it.
-AppDelegate::~AppDelegate()
-{
-    m_browserTabWatcher.reset();
-    m_appWatcher.reset();
-    m_tabReader.reset();
-    m_setupWindowController.reset();
-    m_recapPanelController.reset();
-    m_approvalPanelController.reset();
-    m_stickyNoteController.reset();
-    m_dynamicIslandController.reset();
-    m_popover.reset();
-    m_statusItem.reset();
-    m_mainMenu.reset();
-    m_store->setOnStatusIconNeedsUpdate(nullptr);
-    m_store->setOnDynamicIslandNeedsLayout(nullptr);
-    m_store->setOnApprovalPanelVisibilityChanged(nullptr);
-    m_store->setOnStickyNoteVisibilityChanged(nullptr);
-    m_store->setOnRecapVisibilityChanged(nullptr);
-}
+AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching()
 {
@@ -168,15 +149,12 @@ void AppDelegate::setupPopover()
     // The window follows the view's height both ways: a nudge or a pass card that goes
     // leaves no empty band behind.
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_popoverView = new MenuBarPopoverView(
-        *m_store, *m_updateChecker, *m_clock,
-        [self = QPointer(this)] {
-            if (!self)
-                return;
-            self->m_popover->hide();
-            self->openSetupWindow();
-        },
-        [] { QCoreApplication::quit(); });
+    m_popoverView = new MenuBarPopoverView(*m_store, *m_updateChecker, *m_clock);
+    connect(m_popoverView, &MenuBarPopoverView::openSetupRequested, this, [this] {
+        m_popover->hide();
+        openSetupWindow();
+    });
+    connect(m_popoverView, &MenuBarPopoverView::quitRequested, qApp, &QCoreApplication::quit);
     m_popoverView->setTodaysFocus(m_todaysFocus);
     layout->addWidget(m_popoverView);
     addMenuShortcuts(*m_popover);
@@ -275,13 +253,9 @@ void AppDelegate::comeBackFromHiding()
 void AppDelegate::setupPanels()
 {
     WindowSystemHints* hints = &m_services.ownWindows;
-    m_dynamicIslandController = std::make_unique<DynamicIslandPanelController>(
-        *m_store, *m_clock,
-        [self = QPointer(this)] {
-            if (self)
-                self->togglePopover();
-        },
-        hints);
+    m_dynamicIslandController = std::make_unique<DynamicIslandPanelController>(*m_store, *m_clock, hints);
+    connect(m_dynamicIslandController.get(), &DynamicIslandPanelController::quilbyTapped, this,
+            &AppDelegate::togglePopover);
     m_stickyNoteController = std::make_unique<StickyNotePanelController>(*m_store, *m_clock, hints);
     m_approvalPanelController = std::make_unique<AppApprovalPanelController>(*m_store, *m_clock, hints);
     m_recapPanelController = std::make_unique<SessionRecapPanelController>(*m_store, *m_clock, hints);
@@ -291,37 +265,30 @@ void AppDelegate::setupPanels()
     addMenuShortcuts(m_approvalPanelController->panel());
     addMenuShortcuts(m_recapPanelController->panel());
 
-    const QPointer self(this);
-    m_store->setOnStatusIconNeedsUpdate([self] {
-        if (self)
-            self->refreshStatusIcon();
-    });
-    m_store->setOnDynamicIslandNeedsLayout([self] {
-        if (self)
-            self->m_dynamicIslandController->reposition();
-    });
+    FocusSessionStore* store = m_store.get();
+    connect(store, &FocusSessionStore::statusIconNeedsUpdate, this, &AppDelegate::refreshStatusIcon);
+    connect(store, &FocusSessionStore::dynamicIslandNeedsLayout, m_dynamicIslandController.get(),
+            &DynamicIslandPanelController::reposition);
     // A panel that asks for typing takes over from the popover: an open popup would keep
     // the keyboard to itself.
     // A panel the store opens brings a hidden Quilby back with it.
-    const auto takingOverFromThePopover = [self](auto controller) {
-        return [self, controller](bool visible) {
-            if (!self)
-                return;
+    const auto takingOverFromThePopover = [this](auto* controller) {
+        return [this, controller](bool visible) {
             if (visible) {
-                self->m_popover->hide();
-                self->comeBackFromHiding();
+                m_popover->hide();
+                comeBackFromHiding();
             }
-            (self->*controller)->setVisible(visible);
+            controller->setVisible(visible);
         };
     };
-    m_store->setOnApprovalPanelVisibilityChanged(takingOverFromThePopover(&AppDelegate::m_approvalPanelController));
-    m_store->setOnRecapVisibilityChanged(takingOverFromThePopover(&AppDelegate::m_recapPanelController));
-    m_store->setOnStickyNoteVisibilityChanged([self](bool visible) {
-        if (!self)
-            return;
+    connect(store, &FocusSessionStore::approvalPanelVisibilityChanged, m_approvalPanelController.get(),
+            takingOverFromThePopover(m_approvalPanelController.get()));
+    connect(store, &FocusSessionStore::recapVisibilityChanged, m_recapPanelController.get(),
+            takingOverFromThePopover(m_recapPanelController.get()));
+    connect(store, &FocusSessionStore::stickyNoteVisibilityChanged, m_stickyNoteController.get(), [this](bool visible) {
         if (visible)
-            self->comeBackFromHiding();
-        self->m_stickyNoteController->setVisible(visible);
+            comeBackFromHiding();
+        m_stickyNoteController->setVisible(visible);
     });
 }
 
@@ -359,11 +326,8 @@ void AppDelegate::setupWatchers()
 
 void AppDelegate::watchScreens()
 {
-    const auto reposition = [self = QPointer(this)] {
-        QTimer::singleShot(0, self, [self] {
-            if (self)
-                self->m_dynamicIslandController->reposition();
-        });
+    const auto reposition = [this] {
+        QTimer::singleShot(0, m_dynamicIslandController.get(), &DynamicIslandPanelController::reposition);
     };
     const auto watch = [this, reposition](QScreen* screen) {
         connect(screen, &QScreen::geometryChanged, this, reposition);

@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QObject>
-#include <QPointer>
 
 #include "DesktopBrowserBridgeSetup.h"
 
@@ -102,9 +101,7 @@ public:
     [[nodiscard]] StickyNotePanelController* stickyNoteController() const { return m_stickyNoteController.get(); }
     [[nodiscard]] SessionRecapPanelController* recapPanelController() const { return m_recapPanelController.get(); }
     [[nodiscard]] SessionSetupWindowController* setupWindowController() const { return m_setupWindowController.get(); }
-    [[nodiscard]] MenuBarPopoverView* popoverView() const { return m_popoverView; }
     [[nodiscard]] QSystemTrayIcon* statusItem() const { return m_statusItem.get(); }
-    [[nodiscard]] QMenu* mainMenu() const { return m_mainMenu.get(); }
 
 private:
     void setupMainMenu();
@@ -121,6 +118,8 @@ private:
     // Brings back what "Hide Quilby" put away, as far as the store still wants it shown.
     void comeBackFromHiding();
 
+    // Destroyed in the reverse order: the watchers, the panels and views, then the store
+    // every one of them holds on to.
     Services m_services;
     const TodaysFocus* m_todaysFocus = nullptr;
     LoginItem* m_loginItem = nullptr;

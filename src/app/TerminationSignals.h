@@ -21,8 +21,6 @@ public:
     ~TerminationSignals() override;
     Q_DISABLE_COPY_MOVE(TerminationSignals)
 
-    [[nodiscard]] bool isWatching() const { return m_notifier != nullptr; }
-
 Q_SIGNALS:
     void received(int signalNumber);
 

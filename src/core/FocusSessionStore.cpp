@@ -72,12 +72,6 @@ std::chrono::milliseconds settleDelay(QuilbyState state)
     }
 }
 
-template<typename... Args> void call(const std::function<void(Args...)>& callback, Args... args)
-{
-    if (callback)
-        callback(args...);
-}
-
 } // namespace
 
 FocusSessionStore::FocusSessionStore(Scheduler& scheduler, Platform& platform, std::unique_ptr<AIJudge> judge,
@@ -97,46 +91,10 @@ FocusSessionStore::FocusSessionStore(Scheduler& scheduler, Platform& platform, s
     applyQuilbyState(QuilbyState::idle, false);
 }
 
-FocusSessionStore::~FocusSessionStore()
-{
-    // Pending steps capture this store; they must not outlive it.
-    m_sessionTimer.cancel();
-    m_stateResetTask.cancel();
-    m_warningCollapseTask.cancel();
-    m_lookAroundTask.cancel();
-    m_unstickHoldTask.cancel();
-    m_sentAwayTask.cancel();
-}
-
 QStringList FocusSessionStore::defaultBlockedDomains()
 {
     return {u"x.com"_s,      u"twitter.com"_s,  u"reddit.com"_s,  u"instagram.com"_s,
             u"tiktok.com"_s, u"facebook.com"_s, u"threads.net"_s, u"youtube.com"_s};
-}
-
-void FocusSessionStore::setOnStatusIconNeedsUpdate(std::function<void()> callback)
-{
-    m_onStatusIconNeedsUpdate = std::move(callback);
-}
-
-void FocusSessionStore::setOnDynamicIslandNeedsLayout(std::function<void()> callback)
-{
-    m_onDynamicIslandNeedsLayout = std::move(callback);
-}
-
-void FocusSessionStore::setOnApprovalPanelVisibilityChanged(std::function<void(bool)> callback)
-{
-    m_onApprovalPanelVisibilityChanged = std::move(callback);
-}
-
-void FocusSessionStore::setOnStickyNoteVisibilityChanged(std::function<void(bool)> callback)
-{
-    m_onStickyNoteVisibilityChanged = std::move(callback);
-}
-
-void FocusSessionStore::setOnRecapVisibilityChanged(std::function<void(bool)> callback)
-{
-    m_onRecapVisibilityChanged = std::move(callback);
 }
 
 // ---- Event log and mascot ----
@@ -164,7 +122,7 @@ void FocusSessionStore::applyQuilbyState(QuilbyState state, bool autoSettleToIdl
     setLookingAround(false);
 
     if (state == QuilbyState::idle) {
-        m_lookAroundTask = m_scheduler.after(lookAroundDelay, [this] {
+        m_lookAroundTask = m_scheduler.after(lookAroundDelay, this, [this] {
             if (m_faceState == QuilbyState::idle)
                 setLookingAround(true);
         });
@@ -174,16 +132,16 @@ void FocusSessionStore::applyQuilbyState(QuilbyState state, bool autoSettleToIdl
 
     if (state == QuilbyState::mad) {
         setIslandShakeTrigger(m_islandShakeTrigger + 1);
-        m_warningCollapseTask = m_scheduler.after(warningCollapseDelay, [this] {
+        m_warningCollapseTask = m_scheduler.after(warningCollapseDelay, this, [this] {
             if (m_faceState != QuilbyState::mad)
                 return;
             setIslandExpanded(false);
-            call(m_onDynamicIslandNeedsLayout);
+            Q_EMIT dynamicIslandNeedsLayout();
         });
     }
 
     if (autoSettleToIdle) {
-        m_stateResetTask = m_scheduler.after(settleDelay(state), [this, state] {
+        m_stateResetTask = m_scheduler.after(settleDelay(state), this, [this, state] {
             if (m_faceState != state)
                 return;
             applyQuilbyState(QuilbyState::idle, false);
@@ -191,8 +149,8 @@ void FocusSessionStore::applyQuilbyState(QuilbyState state, bool autoSettleToIdl
         });
     }
 
-    call(m_onStatusIconNeedsUpdate);
-    call(m_onDynamicIslandNeedsLayout);
+    Q_EMIT statusIconNeedsUpdate();
+    Q_EMIT dynamicIslandNeedsLayout();
 }
 
 void FocusSessionStore::restoreIdleIslandText()
@@ -238,8 +196,8 @@ void FocusSessionStore::hideSessionPanels()
     m_sentAwayTask.cancel();
     m_sentAwayBundleID.reset();
     setApprovalModalVisible(false);
-    call(m_onStickyNoteVisibilityChanged, false);
-    call(m_onApprovalPanelVisibilityChanged, false);
+    Q_EMIT stickyNoteVisibilityChanged(false);
+    Q_EMIT approvalPanelVisibilityChanged(false);
 }
 
 void FocusSessionStore::finishSession(bool completed)
@@ -341,7 +299,7 @@ void FocusSessionStore::openRecap(const QString& goal, const QString& elapsed, q
     setRecapText({});
     setGeneratingRecap(true);
     setRecapVisible(true);
-    call(m_onRecapVisibilityChanged, true);
+    Q_EMIT recapVisibilityChanged(true);
     // The text lands even if the panel was closed or a new session started meanwhile, and
     // the history keeps it with its own sprint. Of two recaps in flight only the latest is
     // shown: the older text belongs to another goal and duration.
@@ -390,7 +348,7 @@ void FocusSessionStore::activateApp(const QString& bundleID)
 void FocusSessionStore::closeRecap()
 {
     setRecapVisible(false);
-    call(m_onRecapVisibilityChanged, false);
+    Q_EMIT recapVisibilityChanged(false);
 }
 
 // ---- The session clock ----
@@ -507,7 +465,7 @@ void FocusSessionStore::sendAwayFromDetour(const QString& bundleID)
 {
     m_sentAwayBundleID = bundleID;
     m_sentAwayTask.cancel();
-    m_sentAwayTask = m_scheduler.after(sentAwayGrace, [this] { m_sentAwayBundleID.reset(); });
+    m_sentAwayTask = m_scheduler.after(sentAwayGrace, this, [this] { m_sentAwayBundleID.reset(); });
 }
 
 void FocusSessionStore::requestAppApproval(const QString& appName, const QString& bundleID)
@@ -521,7 +479,7 @@ void FocusSessionStore::requestAppApproval(const QString& appName, const QString
     setIslandTitle(u"Quilby is listening"_s);
     setIslandSubtitle(u"Why do you need to open %1?"_s.arg(appName));
     applyQuilbyState(QuilbyState::listening, false);
-    call(m_onApprovalPanelVisibilityChanged, true);
+    Q_EMIT approvalPanelVisibilityChanged(true);
     logEvent(u"GUARDRAIL"_s, u"Quilby listening for reason before opening %1."_s.arg(appName), Tone::warn);
 }
 
@@ -551,7 +509,7 @@ void FocusSessionStore::submitAppApproval(const QString& reason)
     const quint64 request = m_pendingRequest;
 
     setApprovalModalVisible(false);
-    call(m_onApprovalPanelVisibilityChanged, false);
+    Q_EMIT approvalPanelVisibilityChanged(false);
     setIslandTitle(u"Checking reason for %1..."_s.arg(appName));
     setIslandSubtitle(trimmed);
     applyQuilbyState(QuilbyState::thinking, false);
@@ -579,7 +537,7 @@ void FocusSessionStore::endPendingApproval()
 {
     clearPendingApproval();
     setApprovalModalVisible(false);
-    call(m_onApprovalPanelVisibilityChanged, false);
+    Q_EMIT approvalPanelVisibilityChanged(false);
 }
 
 void FocusSessionStore::applyAppVerdict(const AIVerdict& verdict, quint64 request, const QString& appName,
@@ -599,7 +557,7 @@ void FocusSessionStore::applyAppVerdict(const AIVerdict& verdict, quint64 reques
         setIslandTitle(u"Approved: "_s + appName);
         setIslandSubtitle(verdict.feedback.isEmpty() ? reason : verdict.feedback);
         applyQuilbyState(QuilbyState::happy, true);
-        call(m_onStickyNoteVisibilityChanged, true);
+        Q_EMIT stickyNoteVisibilityChanged(true);
         logEvent(u"APPROVED"_s, u"Opened %1 with sticky note: \"%2\""_s.arg(appName, reason), Tone::focus);
         activateApp(bundleID);
     } else {
@@ -621,7 +579,7 @@ void FocusSessionStore::completeTempAppPass()
     const QString appName = *m_tempAppName;
     const QString bundleID = *m_tempAppBundleID;
     endTemporaryPass();
-    call(m_onStickyNoteVisibilityChanged, false);
+    Q_EMIT stickyNoteVisibilityChanged(false);
 
     if (mode == TempAppHandoffMode::quit)
         m_platform.quitRunningApplication(bundleID);
@@ -747,7 +705,7 @@ void FocusSessionStore::requestUnstickCoaching()
                                         logEvent(u"COACH"_s, text, Tone::focus);
                                         // Hold the speaking face for the nudge; a later nudge restarts the hold.
                                         m_unstickHoldTask.cancel();
-                                        m_unstickHoldTask = m_scheduler.after(unstickSpeakingHold, [this] {
+                                        m_unstickHoldTask = m_scheduler.after(unstickSpeakingHold, this, [this] {
                                             if (m_faceState != QuilbyState::speaking)
                                                 return;
                                             applyQuilbyState(QuilbyState::idle, false);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -80,7 +79,6 @@ public:
     // The store owns the judge; scheduler and platform must outlive it.
     FocusSessionStore(Scheduler& scheduler, Platform& platform, std::unique_ptr<AIJudge> judge,
                       QObject* parent = nullptr);
-    ~FocusSessionStore() override;
     Q_DISABLE_COPY_MOVE(FocusSessionStore)
 
     [[nodiscard]] static QStringList defaultBlockedDomains();
@@ -97,14 +95,6 @@ public:
     [[nodiscard]] const QSet<QString>& claudeCodeCompanionBundleIDs() const { return m_claudeCodeCompanionBundleIDs; }
 
     [[nodiscard]] AIJudge& aiJudge() const { return *m_aiJudge; }
-
-    // Change callbacks for the shell; each is called synchronously on the main thread
-    // after the properties the operation changes hold their new values.
-    void setOnStatusIconNeedsUpdate(std::function<void()> callback);
-    void setOnDynamicIslandNeedsLayout(std::function<void()> callback);
-    void setOnApprovalPanelVisibilityChanged(std::function<void(bool)> callback);
-    void setOnStickyNoteVisibilityChanged(std::function<void(bool)> callback);
-    void setOnRecapVisibilityChanged(std::function<void(bool)> callback);
 
     // Event log and mascot.
     void logEvent(const QString& tag, const QString& message, GuardrailEvent::Tone tone);
@@ -152,6 +142,13 @@ public:
     [[nodiscard]] AppIcon appIcon(const QString& bundleID, const QString& path = {}) const;
 
 Q_SIGNALS:
+    // What the shell follows; each is emitted on the main thread after the properties the
+    // operation changes hold their new values.
+    void statusIconNeedsUpdate();
+    void dynamicIslandNeedsLayout();
+    void approvalPanelVisibilityChanged(bool visible);
+    void stickyNoteVisibilityChanged(bool visible);
+    void recapVisibilityChanged(bool visible);
     // What the history keeps. A session counts from its start; it has run once its clock
     // ticked, and then ends exactly once: completed, stopped, reset or restarted.
     void sessionStarted(quint64 serial);
@@ -209,10 +206,4 @@ private:
     std::optional<Scheduler::TimePoint> m_lastDistractionTime;
     // blockedDomains trimmed and lower-cased once per change, not once per tab report.
     QStringList m_domainsToMatch;
-
-    std::function<void()> m_onStatusIconNeedsUpdate;
-    std::function<void()> m_onDynamicIslandNeedsLayout;
-    std::function<void(bool)> m_onApprovalPanelVisibilityChanged;
-    std::function<void(bool)> m_onStickyNoteVisibilityChanged;
-    std::function<void(bool)> m_onRecapVisibilityChanged;
 };

@@ -68,7 +68,7 @@ private Q_SLOTS:
     {
         StoreFixture f;
         int layouts = 0;
-        f.store.setOnDynamicIslandNeedsLayout([&] { ++layouts; });
+        connect(&f.store, &FocusSessionStore::dynamicIslandNeedsLayout, this, [&] { ++layouts; });
 
         f.store.applyQuilbyState(QuilbyState::mad, false);
         f.advance(3s);
@@ -184,8 +184,8 @@ private Q_SLOTS:
     {
         StoreFixture f;
         QStringList calls;
-        f.store.setOnStatusIconNeedsUpdate([&] { calls << u"icon"_s; });
-        f.store.setOnDynamicIslandNeedsLayout([&] { calls << u"layout"_s; });
+        connect(&f.store, &FocusSessionStore::statusIconNeedsUpdate, this, [&] { calls << u"icon"_s; });
+        connect(&f.store, &FocusSessionStore::dynamicIslandNeedsLayout, this, [&] { calls << u"layout"_s; });
         f.store.applyQuilbyState(QuilbyState::speaking, false);
         QCOMPARE(calls, (QStringList{u"icon"_s, u"layout"_s}));
         QVERIFY(f.store.isIslandExpanded());

@@ -70,7 +70,7 @@ struct Popover : DialogFixture
     SilentAlerts alerts;
     UpdateFeed feed{QUrl(u"http://127.0.0.1:1/version.json"_s), {}, {}};
     UpdateChecker checker{scheduler, network, settings, alerts, alerts, feed};
-    MenuBarPopoverView popover{store, checker, clock, {}, {}};
+    MenuBarPopoverView popover{store, checker, clock};
 };
 
 } // namespace

@@ -34,8 +34,8 @@ struct PanelCallbackLog
                              (visible ? QLatin1StringView(":true") : QLatin1StringView(":false"));
             };
         };
-        store.setOnApprovalPanelVisibilityChanged(record("approval"));
-        store.setOnStickyNoteVisibilityChanged(record("sticky"));
-        store.setOnRecapVisibilityChanged(record("recap"));
+        QObject::connect(&store, &FocusSessionStore::approvalPanelVisibilityChanged, &store, record("approval"));
+        QObject::connect(&store, &FocusSessionStore::stickyNoteVisibilityChanged, &store, record("sticky"));
+        QObject::connect(&store, &FocusSessionStore::recapVisibilityChanged, &store, record("recap"));
     }
 };

@@ -52,7 +52,9 @@ struct Island
     AnimationClock clock{fixture.scheduler, [this] { return reduceMotion; }};
     FakeDesktop desktop;
     int taps = 0;
-    DynamicIslandPanelController controller{fixture.store, clock, [this] { ++taps; }, &desktop};
+    DynamicIslandPanelController controller{fixture.store, clock, &desktop};
+    QMetaObject::Connection tapping =
+        QObject::connect(&controller, &DynamicIslandPanelController::quilbyTapped, &controller, [this] { ++taps; });
 };
 
 } // namespace
@@ -89,7 +91,8 @@ private Q_SLOTS:
     void panelFollowsTheStoreOnThePrimaryScreen()
     {
         Island island;
-        island.fixture.store.setOnDynamicIslandNeedsLayout([&] { island.controller.reposition(); });
+        QObject::connect(&island.fixture.store, &FocusSessionStore::dynamicIslandNeedsLayout, &island.controller,
+                         &DynamicIslandPanelController::reposition);
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         QWidget& panel = island.controller.panel();
         QVERIFY(!panel.isVisible()); // created hidden

@@ -20,7 +20,7 @@ private Q_SLOTS:
     {
         StoreFixture fixture;
         AnimationClock clock(fixture.scheduler);
-        DynamicIslandPanelController island(fixture.store, clock, {});
+        DynamicIslandPanelController island(fixture.store, clock);
         island.show();
         QWidget& panel = island.panel();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));

@@ -100,7 +100,11 @@ struct Popover
     UpdateChecker checker{fixture.scheduler, network, settings, alerts, browser, unreachableFeed()};
     int setupOpened = 0;
     int quitAsked = 0;
-    MenuBarPopoverView popover{store, checker, clock, [this] { ++setupOpened; }, [this] { ++quitAsked; }};
+    MenuBarPopoverView popover{store, checker, clock};
+    QMetaObject::Connection setupCounting =
+        QObject::connect(&popover, &MenuBarPopoverView::openSetupRequested, &popover, [this] { ++setupOpened; });
+    QMetaObject::Connection quitCounting =
+        QObject::connect(&popover, &MenuBarPopoverView::quitRequested, &popover, [this] { ++quitAsked; });
 };
 
 } // namespace

@@ -181,7 +181,7 @@ void checkIslandTexts(Gallery& gallery, DynamicIslandPanelController& island, Qu
 void renderIslands(Gallery& gallery, StoreFixture& fixture, AnimationClock& clock)
 {
     CompositedDesktop desktop;
-    DynamicIslandPanelController island(fixture.store, clock, {}, &desktop);
+    DynamicIslandPanelController island(fixture.store, clock, &desktop);
     // Shown (offscreen), so the pictures are taken as the island rests on screen.
     island.show();
     for (const QuilbyState state : allQuilbyStates) {
@@ -252,7 +252,7 @@ void renderPopovers(Gallery& gallery, StoreFixture& fixture, AnimationClock& clo
     NoBrowser browser;
     UpdateChecker checker(fixture.scheduler, network, settings, alerts, browser);
     FocusSessionStore& store = fixture.store;
-    MenuBarPopoverView popover(store, checker, clock, {}, {});
+    MenuBarPopoverView popover(store, checker, clock);
     // Shown (offscreen) so its layout follows each change as it would on screen.
     popover.show();
 

@@ -29,7 +29,6 @@ public:
     [[nodiscard]] PaintedButton& addButton() const { return *m_addButton; }
     // The chip of domain, if one is shown.
     [[nodiscard]] DomainChip* chip(const QString& domain) const;
-    [[nodiscard]] QWidget& chipArea() const { return *m_chipArea; }
 
 private:
     void followDomains();

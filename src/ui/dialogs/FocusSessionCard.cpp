@@ -22,9 +22,8 @@
 using namespace Qt::StringLiterals;
 using QuilbyTheme::white;
 
-FocusSessionCard::FocusSessionCard(FocusSessionStore& store, AnimationClock& clock, std::function<void()> onClose,
-                                   QWidget* parent)
-    : QWidget(parent), m_store(store), m_onClose(std::move(onClose))
+FocusSessionCard::FocusSessionCard(FocusSessionStore& store, AnimationClock& clock, QWidget* parent)
+    : QWidget(parent), m_store(store)
 {
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -111,8 +110,7 @@ FocusSessionCard::FocusSessionCard(FocusSessionStore& store, AnimationClock& clo
     rows->addLayout(actions);
     connect(m_callToAction, &CallToActionButton::clicked, this, [this] {
         m_store.startSession();
-        if (m_onClose)
-            m_onClose();
+        Q_EMIT closeRequested();
     });
     connect(m_resetButton, &PaintedButton::clicked, &store, &FocusSessionStore::resetSession);
     connect(&store, &FocusSessionStore::sessionActiveChanged, this, &FocusSessionCard::followSession);

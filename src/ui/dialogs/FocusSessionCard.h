@@ -22,9 +22,7 @@ class FocusSessionCard final : public QWidget
     Q_OBJECT
 
 public:
-    // onClose closes the window the card is in.
-    FocusSessionCard(FocusSessionStore& store, AnimationClock& clock, std::function<void()> onClose,
-                     QWidget* parent = nullptr);
+    FocusSessionCard(FocusSessionStore& store, AnimationClock& clock, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(FocusSessionCard)
 
     // "Allow A, B & C alongside your main app", naming the companions the store admits.
@@ -38,11 +36,14 @@ public:
     [[nodiscard]] CallToActionButton& callToAction() const { return *m_callToAction; }
     [[nodiscard]] PaintedButton& resetButton() const { return *m_resetButton; }
 
+Q_SIGNALS:
+    // The session started from the card: the window it is in may close.
+    void closeRequested();
+
 private:
     void followSession();
 
     FocusSessionStore& m_store;
-    std::function<void()> m_onClose;
     PlainTextField* m_goalField;
     AppPicker* m_appPicker;
     LockInTimer* m_lockInTimer;

@@ -37,7 +37,7 @@ constexpr int focusMargin = 40;
 } // namespace
 
 SessionSetupView::SessionSetupView(FocusSessionStore& store, PermissionsManager& permissions, AnimationClock& clock,
-                                   WindowSystemHints* hints, std::function<void()> onClose, QWidget* parent)
+                                   WindowSystemHints* hints, QWidget* parent)
     : QWidget(parent), m_store(store), m_permissions(permissions), m_clock(clock)
 {
     // Back to front: the blurred desktop, the window's smoky wash with its dots, the form.
@@ -54,7 +54,8 @@ SessionSetupView::SessionSetupView(FocusSessionStore& store, PermissionsManager&
     column->setContentsMargins(24, 34, 24, 28);
     column->setSpacing(20);
     column->addWidget(header(clock, content));
-    m_focusSession = new FocusSessionCard(store, clock, std::move(onClose));
+    m_focusSession = new FocusSessionCard(store, clock);
+    connect(m_focusSession, &FocusSessionCard::closeRequested, this, &SessionSetupView::closeRequested);
     m_evaluator = new EvaluatorCard(store, clock);
     m_domainRadar = new DomainRadarCard(store, clock);
     m_permissionsCard = new PermissionsCard(permissions);

@@ -33,9 +33,9 @@ public:
     static constexpr int formWidth = 600;
     static constexpr int formHeight = 740;
 
-    // hints may be null; onClose closes the window the form is in.
+    // hints may be null.
     SessionSetupView(FocusSessionStore& store, PermissionsManager& permissions, AnimationClock& clock,
-                     WindowSystemHints* hints, std::function<void()> onClose, QWidget* parent = nullptr);
+                     WindowSystemHints* hints, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(SessionSetupView)
 
     [[nodiscard]] QString appSearchText() const;
@@ -60,6 +60,10 @@ public:
     [[nodiscard]] DomainRadarCard& domainRadarCard() const { return *m_domainRadar; }
     [[nodiscard]] PermissionsCard& permissionsCard() const { return *m_permissionsCard; }
     [[nodiscard]] QScrollArea& scroller() const { return *m_scroller; }
+
+Q_SIGNALS:
+    // The session started from the form: the window it is in may close.
+    void closeRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

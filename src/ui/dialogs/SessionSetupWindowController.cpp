@@ -1,6 +1,5 @@
 #include "SessionSetupWindowController.h"
 
-#include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -46,11 +45,8 @@ void SessionSetupWindowController::createWindow()
     }
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    QPointer<QWidget> window = m_window.get();
-    m_view = new SessionSetupView(m_store, m_permissions, m_clock, m_hints, [window] {
-        if (window)
-            window->close();
-    });
+    m_view = new SessionSetupView(m_store, m_permissions, m_clock, m_hints);
+    connect(m_view, &SessionSetupView::closeRequested, m_window.get(), &QWidget::close);
     if (m_loginItem)
         m_view->setLoginItem(*m_loginItem);
     layout->addWidget(m_view);

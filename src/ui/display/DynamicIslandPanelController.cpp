@@ -6,15 +6,11 @@
 using namespace Qt::StringLiterals;
 
 DynamicIslandPanelController::DynamicIslandPanelController(FocusSessionStore& store, AnimationClock& clock,
-                                                           std::function<void()> onQuilbyTapped,
                                                            WindowSystemHints* hints, QObject* parent)
-    : QObject(parent), m_onQuilbyTapped(std::move(onQuilbyTapped)),
-      m_panel(std::make_unique<FloatingPanel>(FloatingPanel::Focus::never, hints, u"quilbyIsland"_s))
+    : QObject(parent), m_panel(std::make_unique<FloatingPanel>(FloatingPanel::Focus::never, hints, u"quilbyIsland"_s))
 {
-    m_view = new DynamicIslandView(store, clock, [this] {
-        if (m_onQuilbyTapped)
-            m_onQuilbyTapped();
-    });
+    m_view = new DynamicIslandView(store, clock);
+    connect(m_view, &DynamicIslandView::tapped, this, &DynamicIslandPanelController::quilbyTapped);
     m_panel->setContent(m_view, [this] { return m_view->opaqueRegion(); });
     connect(m_view, &DynamicIslandView::shapeChanged, m_panel.get(), &FloatingPanel::updateShape);
     reposition();

@@ -28,8 +28,8 @@ public:
     static constexpr int topGap = 4;
 
     // hints may be null: the panel then assumes no compositor and shapes itself.
-    DynamicIslandPanelController(FocusSessionStore& store, AnimationClock& clock, std::function<void()> onQuilbyTapped,
-                                 WindowSystemHints* hints = nullptr, QObject* parent = nullptr);
+    DynamicIslandPanelController(FocusSessionStore& store, AnimationClock& clock, WindowSystemHints* hints = nullptr,
+                                 QObject* parent = nullptr);
     ~DynamicIslandPanelController() override;
     Q_DISABLE_COPY_MOVE(DynamicIslandPanelController)
 
@@ -48,8 +48,11 @@ public:
     // The frame for the store's expansion on that screen.
     [[nodiscard]] QRect frameFor(const QRect& available) const;
 
+Q_SIGNALS:
+    // The user clicked the island.
+    void quilbyTapped();
+
 private:
-    std::function<void()> m_onQuilbyTapped;
     std::unique_ptr<FloatingPanel> m_panel;
     DynamicIslandView* m_view;
 };

@@ -80,11 +80,9 @@ QColor materialColor()
 
 } // namespace
 
-DynamicIslandView::DynamicIslandView(FocusSessionStore& store, AnimationClock& clock, std::function<void()> onTap,
-                                     QWidget* parent)
-    : QWidget(parent), m_store(store), m_clock(clock), m_onTap(std::move(onTap)),
-      m_mascot(new QuilbyView(clock, mascotSize, this)), m_expansion(store.isIslandExpanded() ? 1 : 0, 0.004),
-      m_shake(0, 0.2)
+DynamicIslandView::DynamicIslandView(FocusSessionStore& store, AnimationClock& clock, QWidget* parent)
+    : QWidget(parent), m_store(store), m_clock(clock), m_mascot(new QuilbyView(clock, mascotSize, this)),
+      m_expansion(store.isIslandExpanded() ? 1 : 0, 0.004), m_shake(0, 0.2)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     m_mascot->setState(store.faceState());
@@ -427,6 +425,6 @@ void DynamicIslandView::mouseReleaseEvent(QMouseEvent* event)
 {
     const bool tapped = m_pressed && event->button() == Qt::LeftButton && contentRect().contains(event->position());
     m_pressed = false;
-    if (tapped && m_onTap)
-        m_onTap();
+    if (tapped)
+        Q_EMIT this->tapped();
 }

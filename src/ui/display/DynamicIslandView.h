@@ -15,7 +15,7 @@ class QuilbyView;
 
 // The island's content: the mascot alone while collapsed; expanded, a translucent pill
 // with a status dot, a one-line title and subtitle and the state's tag beside it. It
-// follows the store, shakes when the store asks, and a click anywhere on it calls onTap.
+// follows the store, shakes when the store asks, and a click anywhere on it is a tap.
 class DynamicIslandView final : public QWidget
 {
     Q_OBJECT
@@ -41,8 +41,7 @@ public:
         QColor shadow;
     };
 
-    DynamicIslandView(FocusSessionStore& store, AnimationClock& clock, std::function<void()> onTap,
-                      QWidget* parent = nullptr);
+    DynamicIslandView(FocusSessionStore& store, AnimationClock& clock, QWidget* parent = nullptr);
     ~DynamicIslandView() override;
     Q_DISABLE_COPY_MOVE(DynamicIslandView)
 
@@ -80,6 +79,8 @@ public:
 Q_SIGNALS:
     // The content moved or changed size, so the window's shape may need to follow.
     void shapeChanged();
+    // A click on the island, released where it was pressed.
+    void tapped();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -114,7 +115,6 @@ private:
 
     FocusSessionStore& m_store;
     AnimationClock& m_clock;
-    std::function<void()> m_onTap;
     int m_clientId;
     QuilbyView* m_mascot;
     AnimatedValue m_expansion;

@@ -79,10 +79,8 @@ PopoverText* text(QWidget* parent, const QFont& labelFont, const QColor& color, 
 } // namespace
 
 MenuBarPopoverView::MenuBarPopoverView(FocusSessionStore& store, UpdateChecker& updateChecker, AnimationClock& clock,
-                                       std::function<void()> onOpenSetup, std::function<void()> onQuitApp,
                                        QWidget* parent)
-    : QWidget(parent), m_store(store), m_checker(updateChecker), m_clock(clock), m_onOpenSetup(std::move(onOpenSetup)),
-      m_onQuitApp(std::move(onQuitApp))
+    : QWidget(parent), m_store(store), m_checker(updateChecker), m_clock(clock)
 {
     setObjectName(u"quilbyPopover"_s);
     setFixedWidth(popoverWidth);
@@ -373,10 +371,7 @@ QWidget* MenuBarPopoverView::buildControls()
     auto* setup = new PopoverButton(secondaryLook(SymbolGlyph::sliders), tools);
     setup->setObjectName(u"setupButton"_s);
     setup->setText(u"Setup & Settings"_s);
-    connect(setup, &QAbstractButton::clicked, this, [this] {
-        if (m_onOpenSetup)
-            m_onOpenSetup();
-    });
+    connect(setup, &QAbstractButton::clicked, this, &MenuBarPopoverView::openSetupRequested);
     m_unstick = new PopoverButton(secondaryLook(SymbolGlyph::sparkles), tools);
     m_unstick->setObjectName(u"unstickButton"_s);
     connect(m_unstick, &QAbstractButton::clicked, this, [this] { m_store.requestUnstickCoaching(); });
@@ -469,10 +464,7 @@ QWidget* MenuBarPopoverView::buildFooter()
     auto* quit = new PopoverButton(linkLook(white(0.55)), footer);
     quit->setObjectName(u"quitButton"_s);
     quit->setText(u"Quit Quilby"_s);
-    connect(quit, &QAbstractButton::clicked, this, [this] {
-        if (m_onQuitApp)
-            m_onQuitApp();
-    });
+    connect(quit, &QAbstractButton::clicked, this, &MenuBarPopoverView::quitRequested);
     layout->addWidget(quit);
     return footer;
 }

@@ -29,7 +29,7 @@ public:
     static constexpr int popoverWidth = 344;
 
     MenuBarPopoverView(FocusSessionStore& store, UpdateChecker& updateChecker, AnimationClock& clock,
-                       std::function<void()> onOpenSetup, std::function<void()> onQuitApp, QWidget* parent = nullptr);
+                       QWidget* parent = nullptr);
     ~MenuBarPopoverView() override;
     Q_DISABLE_COPY_MOVE(MenuBarPopoverView)
 
@@ -43,6 +43,11 @@ public:
 
     [[nodiscard]] QuilbyView& mascot() const { return *m_mascot; }
     [[nodiscard]] QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // "Setup & Settings" and "Quit Quilby".
+    void openSetupRequested();
+    void quitRequested();
 
 protected:
     bool event(QEvent* event) override;
@@ -66,8 +71,6 @@ private:
     FocusSessionStore& m_store;
     UpdateChecker& m_checker;
     AnimationClock& m_clock;
-    std::function<void()> m_onOpenSetup;
-    std::function<void()> m_onQuitApp;
 
     QuilbyView* m_mascot = nullptr;
     StatusDot* m_statusDot = nullptr;

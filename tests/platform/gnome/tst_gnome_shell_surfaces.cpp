@@ -162,8 +162,7 @@ private Q_SLOTS:
     void theIslandIsPinnedAboveWithoutTakingTheFocus()
     {
         QSignalSpy activated(m_platform.get(), &Platform::applicationActivated);
-        DynamicIslandPanelController island(
-            *m_store, *m_clock, [] {}, m_platform.get());
+        DynamicIslandPanelController island(*m_store, *m_clock, m_platform.get());
         island.show();
         const QRect frame = island.frameFor(screen);
         const QRect drawn = drawnArea([&](const QRect& area) { return belowTheBar(area, frame); });

@@ -110,7 +110,7 @@ private Q_SLOTS:
 
     void theIslandIsPinnedAtTheTopWithoutTakingTheFocus()
     {
-        DynamicIslandPanelController island(*m_store, *m_clock, {}, m_platform.get());
+        DynamicIslandPanelController island(*m_store, *m_clock, m_platform.get());
         island.show();
         const QRect frame = island.frameFor(screen);
         QString failure = placedAt(island.panel(), frame.topLeft());

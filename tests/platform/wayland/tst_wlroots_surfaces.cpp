@@ -127,8 +127,8 @@ private Q_SLOTS:
     void theIslandFloatsAtTheTopWithoutTakingTheFocus()
     {
         int taps = 0;
-        DynamicIslandPanelController island(
-            *m_store, *m_clock, [&taps] { ++taps; }, m_platform.get());
+        DynamicIslandPanelController island(*m_store, *m_clock, m_platform.get());
+        connect(&island, &DynamicIslandPanelController::quilbyTapped, this, [&taps] { ++taps; });
         island.show();
         QTRY_VERIFY_WITH_TIMEOUT(isMapped(island.panel()), waitMs);
 
@@ -216,7 +216,8 @@ private Q_SLOTS:
     void theRecapIsCentredAndAnswersKeysAndClicks()
     {
         SessionRecapPanelController recap(*m_store, *m_clock, m_platform.get());
-        m_store->setOnRecapVisibilityChanged([&recap](bool visible) { recap.setVisible(visible); });
+        connect(m_store.get(), &FocusSessionStore::recapVisibilityChanged, &recap,
+                &SessionRecapPanelController::setVisible);
         const auto finishASprint = [this] {
             m_store->setGoal(u"Chapter 3, the part with the storm"_s);
             m_store->startSession();
@@ -246,7 +247,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!m_store->isRecapVisible(), waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!isMapped(recap.panel()), waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(frontBundleID(), u"writer"_s, waitMs);
-        m_store->setOnRecapVisibilityChanged(nullptr);
         m_store->resetSession();
     }
 

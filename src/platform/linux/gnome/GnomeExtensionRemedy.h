@@ -27,7 +27,6 @@ public:
     [[nodiscard]] PermissionRowWording wording() const override;
     [[nodiscard]] QString actionLabel() const override;
     void apply() override;
-    [[nodiscard]] bool isInstalling() const { return m_installer != nullptr; }
 
 private:
     enum class State { missing, installing, failed, forAnotherQuilby, turnedOff, waitingForLogin };

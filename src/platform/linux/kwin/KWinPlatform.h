@@ -35,8 +35,6 @@ public:
     // Loads the script and waits, at most timeout, until it reports what it sees. Returns
     // why it could not, in a sentence for the user; the platform then sees nothing.
     [[nodiscard]] std::optional<QString> start(std::chrono::milliseconds timeout);
-    // Whether the script runs and reports.
-    [[nodiscard]] bool isScriptRunning() const { return m_scriptRunning; }
     // 6 or 5: the Plasma whose names the script found; 0 until it reports.
     [[nodiscard]] int plasmaGeneration() const { return m_generation; }
     // The name KWin knows Quilby's script by.
