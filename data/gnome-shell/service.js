@@ -74,6 +74,8 @@ const QUILBY_FOCUS_NEVER = 0;
 const QUILBY_FOCUS_ON_REQUEST = 1;
 // How long after it appears the shell's focus counts as its doing, not the user's.
 const QUILBY_APPEARING_MS = 1000;
+// How many of the windows that last had the focus are remembered, to give it back to.
+const QUILBY_FOCUS_HISTORY = 16;
 
 class QuilbyService {
     // shell: {Gio, GLib, Meta, Shell, Main, global, metadata}
@@ -88,7 +90,7 @@ class QuilbyService {
         this._bus = shell.Gio.DBus.session;
         this._exported = null;
         this._connections = [];
-        // MetaWindow → {record, signal IDs}
+        // MetaWindow → {record, signal IDs, whether the shell has shown it}
         this._windows = new Map();
         // Unique bus names that passed the caller check → their process ID.
         this._callers = new Map();
@@ -99,18 +101,23 @@ class QuilbyService {
         this._pins = new Map();
         // {pid, key, title, width, height, until}
         this._pendingActivations = [];
-        // The last window in front that was not one of Quilby's unfocusable windows.
-        this._lastFocus = null;
+        // The windows that had the focus, the latest first, but for Quilby's windows that
+        // must not have it: where it goes back to.
+        this._focusHistory = [];
+        // The idle source that gives the focus back, while one waits.
+        this._giveBack = 0;
     }
 
     start() {
         const display = this._global.display;
-        this._connect(display, 'window-created', (_display, window) => this._track(window));
+        this._connect(display, 'window-created', (_display, window) => this._track(window, false));
         this._connect(display, 'notify::focus-window', () => this._focusChanged());
         this._connect(this._tracker, 'tracked-windows-changed', () => this._refreshAll());
         for (const window of display.list_all_windows())
-            this._track(window);
-        this._lastFocus = display.focus_window;
+            this._track(window, true);
+        // The shell's own order of the windows that had the focus, for those already there.
+        this._focusHistory = display.get_tab_list(this._Meta.TabList.NORMAL, null)
+            .filter(window => this._windows.has(window)).slice(0, QUILBY_FOCUS_HISTORY);
 
         this._nameWatch = this._bus.signal_subscribe('org.freedesktop.DBus', 'org.freedesktop.DBus',
             'NameOwnerChanged', '/org/freedesktop/DBus', null, this._Gio.DBusSignalFlags.NONE,
@@ -145,11 +152,15 @@ class QuilbyService {
                 window.disconnect(id);
         }
         this._windows.clear();
+        if (this._giveBack) {
+            this._GLib.source_remove(this._giveBack);
+            this._giveBack = 0;
+        }
         this._callers.clear();
         this._subscribers.clear();
         this._pins.clear();
         this._pendingActivations = [];
-        this._lastFocus = null;
+        this._focusHistory = [];
     }
 
     // The methods. Each checks its caller first.
@@ -157,7 +168,10 @@ class QuilbyService {
     SubscribeAsync(_parameters, invocation) {
         this._serve(invocation, name => {
             this._subscribers.add(name);
-            const windows = [...this._windows.values()].map(entry => entry.record);
+            // The focus flag as it is now: the records keep the one the window was created with.
+            const focus = this._global.display.focus_window;
+            const windows = [...this._windows].map(([window, entry]) =>
+                [...entry.record.slice(0, 5), window === focus]);
             return new this._GLib.Variant('(ua(tsssub))', [QUILBY_PROTOCOL_VERSION, windows]);
         });
     }
@@ -183,7 +197,7 @@ class QuilbyService {
         this._serve(invocation, () => this._done(this._actOn(id, window => {
             if (!window.can_close())
                 return false;
-            window.delete(this._global.get_current_time());
+            window.delete(this._now());
             return true;
         })));
     }
@@ -212,10 +226,11 @@ class QuilbyService {
         this._serve(invocation, (_name, pid) => {
             const pin = this._pins.get(`${pid}:${key}`);
             const window = pin?.window ?? this._findOwnWindow(pid, this._text(title), size[0], size[1], false);
-            if (window && window.get_compositor_private()) {
-                window.activate(this._global.get_current_time());
+            if (window && this._windows.get(window)?.shown) {
+                window.activate(this._now());
             } else {
-                // Not on screen yet: the shell shows it in a moment.
+                // Not on screen yet: the shell shows it in a moment. Activated before, it
+                // would not get the keyboard, and would not as it appears either.
                 const until = this._GLib.get_monotonic_time() / 1000 + QUILBY_PENDING_MS;
                 this._pendingActivations = this._pendingActivations.filter(item => item.pid !== pid || item.key !== key);
                 this._pendingActivations.push({pid, key, title: this._text(title), width: size[0], height: size[1], until});
@@ -315,13 +330,15 @@ class QuilbyService {
         const app = this._tracker.get_window_app(window);
         const appID = app && !app.is_window_backed() ? app.get_id() ?? '' : '';
         return [window.get_id(), this._text(appID), this._text(window.get_wm_class()), this._text(window.get_title()),
-            window.get_pid() > 0 ? window.get_pid() : 0, window.has_focus()];
+            window.get_pid() > 0 ? window.get_pid() : 0, window === this._global.display.focus_window];
     }
 
-    _track(window) {
+    // shown: whether the shell already shows it (a window that is there as the extension
+    // starts); a new one is shown a moment after it is created.
+    _track(window, shown) {
         if (this._windows.has(window) || !this._isReported(window))
             return;
-        const entry = {record: this._record(window), signals: []};
+        const entry = {record: this._record(window), signals: [], shown};
         this._windows.set(window, entry);
         const watch = (signal, handler) => entry.signals.push(window.connect(signal, handler));
         watch('notify::title', () => this._refresh(window));
@@ -345,8 +362,7 @@ class QuilbyService {
             if (pin.window === window)
                 pin.window = null;
         }
-        if (this._lastFocus === window)
-            this._lastFocus = null;
+        this._focusHistory = this._focusHistory.filter(item => item !== window);
         this._broadcastToSubscribers('WindowRemoved', new this._GLib.Variant('(t)', [entry.record[0]]));
     }
 
@@ -381,14 +397,35 @@ class QuilbyService {
             // One of Quilby's windows that must not take the keyboard (or not as it
             // appears, only when the user turns to it): the keyboard goes back.
             pin.shownUntil = 0;
-            if (this._lastFocus && this._lastFocus !== focus)
-                this._lastFocus.focus(this._global.get_current_time());
+            this._giveFocusBack(focus);
             return;
         }
-        if (focus)
-            this._lastFocus = focus;
+        if (focus) {
+            this._focusHistory = [focus, ...this._focusHistory.filter(item => item !== focus)]
+                .slice(0, QUILBY_FOCUS_HISTORY);
+        }
         const id = focus && this._windows.has(focus) ? focus.get_id() : 0;
         this._broadcastToSubscribers('FocusChanged', new this._GLib.Variant('(t)', [id]));
+    }
+
+    // To the window that had it last and is still on screen; with none, to no window, as on
+    // an empty desktop. Once the shell is done with this change of focus: a focus given
+    // while it still makes it is lost.
+    _giveFocusBack(from) {
+        if (this._giveBack)
+            this._GLib.source_remove(this._giveBack);
+        this._giveBack = this._GLib.idle_add(this._GLib.PRIORITY_DEFAULT, () => {
+            this._giveBack = 0;
+            if (this._global.display.focus_window !== from)
+                return this._GLib.SOURCE_REMOVE;
+            const last = this._focusHistory.find(window =>
+                window !== from && this._windows.has(window) && !window.minimized && !window.is_hidden());
+            if (last)
+                last.focus(this._now());
+            else
+                this._global.display.unset_input_focus(this._now());
+            return this._GLib.SOURCE_REMOVE;
+        });
     }
 
     _actOn(id, action) {
@@ -402,7 +439,7 @@ class QuilbyService {
     _activate(window) {
         // Its own workspace comes forward with it; the overview steps aside.
         const workspace = window.is_on_all_workspaces() ? null : window.get_workspace();
-        const time = this._global.get_current_time();
+        const time = this._now();
         if (workspace && workspace !== this._global.workspace_manager.get_active_workspace())
             workspace.activate_with_focus(window, time);
         else
@@ -457,6 +494,9 @@ class QuilbyService {
     }
 
     _shown(window) {
+        const entry = this._windows.get(window);
+        if (entry)
+            entry.shown = true;
         const pin = this._pinOf(window) ?? this._bindPin(window);
         if (pin)
             this._appeared(pin);
@@ -468,7 +508,7 @@ class QuilbyService {
             : this._matches(window, item.pid, item.title, item.width, item.height, false));
         if (awaited) {
             this._pendingActivations = this._pendingActivations.filter(item => item !== awaited);
-            window.activate(this._global.get_current_time());
+            window.activate(this._now());
         }
     }
 
@@ -500,6 +540,13 @@ class QuilbyService {
         const frame = window.get_frame_rect();
         if (frame.x !== x || frame.y !== y)
             window.move_frame(false, x, y);
+    }
+
+    // A timestamp for a request of Quilby's. These come from the bus, not from an input
+    // event, so there is no event time; the shell's focus-stealing rules would refuse an old
+    // one, so the shell is asked for a fresh one.
+    _now() {
+        return this._global.display.get_current_time_roundtrip();
     }
 
     _connect(object, signal, handler) {

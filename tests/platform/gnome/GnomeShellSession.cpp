@@ -22,7 +22,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int startMs = 30000;
+// A start takes two or three seconds; a machine busy with builds may take many times that.
+constexpr int startMs = 60000;
 constexpr int stopMs = 5000;
 const QString socketName = u"quilby-gnome"_s;
 
@@ -269,8 +270,13 @@ bool GnomeShellSession::startShell(bool expectExtension)
     const bool desktop = extension && waitFor(overviewClosed, deadline, m_shell);
     if (desktop)
         return true;
-    fail(u"gnome-shell did not come up%1: %2"_s.arg(started ? u" with Quilby's extension"_s : QString(),
-                                                    output().right(3000)));
+    const QString how = m_shell.state() == QProcess::NotRunning
+                            ? u"it ended (%1, status %2)"_s
+                                  .arg(m_shell.exitStatus() == QProcess::CrashExit ? u"crashed"_s : u"exited"_s)
+                                  .arg(m_shell.exitCode())
+                            : u"no answer after %1 ms"_s.arg(startMs);
+    fail(u"gnome-shell did not come up%1: %2. It said: %3"_s.arg(started ? u" with Quilby's extension"_s : QString(),
+                                                                 how, output().right(3000)));
     stopShell();
     return false;
 }

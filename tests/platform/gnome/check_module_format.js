@@ -74,10 +74,12 @@ const window = new StubWindow();
 const display = new Emitter();
 display.list_all_windows = () => [window];
 display.focus_window = window;
+display.get_tab_list = () => [window];
 const tracker = new Emitter();
 tracker.get_window_app = () => ({is_window_backed: () => false, get_id: () => 'org.example.Writer.desktop'});
 Shell.WindowTracker.get_default = () => tracker;
-globalThis.global = {display, get_current_time: () => 0, workspace_manager: null};
+display.get_current_time_roundtrip = () => 0;
+globalThis.global = {display, workspace_manager: null};
 
 async function main() {
     // The shell's library, loaded with its classes above, carries the real modules; they

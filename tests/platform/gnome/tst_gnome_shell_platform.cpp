@@ -174,6 +174,28 @@ private Q_SLOTS:
         QVERIFY(!m_platform->quitRunningApplication(u"detour"_s));
     }
 
+    // A window that opened a moment ago, before its news reached Quilby (nothing here reads
+    // the bus while it starts), is acted on all the same, though the application's window
+    // Quilby knew of has just closed; and a Quilby started while windows are open knows at
+    // once which is in front.
+    void windowsAlreadyThereAreKnownAtOnce()
+    {
+        WaylandFixtureWindow writer(m_shell.waylandSocket(), u"org.example.Writer"_s, u"Draft"_s);
+        QVERIFY(writer.isReady());
+        QVERIFY(m_platform->activateRunningApplication(u"org.example.Writer"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(m_platform->focusedWindowTitle().value_or(QString()), u"Draft"_s, waitMs);
+        GnomeShellPlatform later(QDBusConnection::sessionBus());
+        QVERIFY(!later.start(std::chrono::seconds(5)));
+        QCOMPARE(later.frontmostApplication().value_or(FrontmostApplication{}).bundleID, u"org.example.Writer"_s);
+        QCOMPARE(later.focusedWindowTitle().value_or(QString()), u"Draft"_s);
+
+        WaylandFixtureWindow detour(m_shell.waylandSocket(), u"DetourWindows"_s);
+        QVERIFY(detour.isReady());
+        QVERIFY(m_platform->quitRunningApplication(u"detour"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(detour.said(u"closed"_s), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!detour.isRunning(), waitMs);
+    }
+
     void quilbysOwnWindowsAreNeverReported()
     {
         WaylandFixtureWindow writer(m_shell.waylandSocket(), u"org.example.Writer"_s);

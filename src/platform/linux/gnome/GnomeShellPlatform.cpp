@@ -44,6 +44,17 @@ GnomeShellPlatform::Record readRecord(const QDBusArgument& argument)
     return record;
 }
 
+std::vector<GnomeShellPlatform::Record> readRecords(const QVariant& value)
+{
+    std::vector<GnomeShellPlatform::Record> records;
+    const QDBusArgument list = value.value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd())
+        records.push_back(readRecord(list));
+    list.endArray();
+    return records;
+}
+
 QString whyNot(const QDBusMessage& reply)
 {
     const QString error = reply.errorName();
@@ -121,32 +132,55 @@ std::optional<QString> GnomeShellPlatform::start(std::chrono::milliseconds timeo
 
 std::optional<QString> GnomeShellPlatform::takeSubscription(const QDBusMessage& reply)
 {
-    removeAll();
-    m_subscribed = false;
     if (reply.type() != QDBusMessage::ReplyMessage) {
+        removeAll();
+        m_subscribed = false;
         m_failure = whyNot(reply);
         return m_failure;
     }
     const QList<QVariant> arguments = reply.arguments();
     if (arguments.size() != 2 || arguments.at(0).toUInt() != GnomeShellExtension::protocolVersion) {
+        removeAll();
+        m_subscribed = false;
         m_failure = u"Quilby's GNOME Shell extension comes from another version of Quilby. "_s + reinstall;
         return m_failure;
     }
-    const QDBusArgument list = arguments.at(1).value<QDBusArgument>();
+    // The shell's list replaces Quilby's: windows it no longer lists are gone, the others keep
+    // the order in which they came to the front.
+    const std::vector<Record> records = readRecords(arguments.at(1));
+    std::erase_if(m_windows, [&records](const Window& window) {
+        return std::none_of(records.cbegin(), records.cend(), [&window](const Record& r) { return r.id == window.id; });
+    });
     quint64 focused = 0;
-    list.beginArray();
-    while (!list.atEnd()) {
-        const GnomeShellPlatform::Record record = readRecord(list);
+    for (const Record& record : records) {
         update(windowOf(record));
         if (record.focused)
             focused = record.id;
     }
-    list.endArray();
-    m_subscribed = true;
+    const bool wasSubscribed = std::exchange(m_subscribed, true);
     m_failure.clear();
-    Q_EMIT permissionsChanged();
-    focus(focused);
+    if (!wasSubscribed)
+        Q_EMIT permissionsChanged();
+    if (focused != m_focusedID)
+        focus(focused);
     return std::nullopt;
+}
+
+QList<quint64> GnomeShellPlatform::learnNewWindows()
+{
+    QList<quint64> added;
+    const QDBusMessage reply = m_bus.call(method(u"Subscribe"_s), QDBus::Block, actionTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+        return added;
+    // Only the windows Quilby has not heard of yet: the news of windows that went, of titles
+    // and of the focus follows this answer, in order, and is taken as it comes.
+    for (const Record& record : readRecords(reply.arguments().at(1))) {
+        if (!find(record.id)) {
+            update(windowOf(record));
+            added << record.id;
+        }
+    }
+    return added;
 }
 
 void GnomeShellPlatform::subscribeLater()
@@ -327,14 +361,10 @@ std::vector<const GnomeShellPlatform::Window*> GnomeShellPlatform::applicationWi
     return windows;
 }
 
-bool GnomeShellPlatform::actOnApplication(const QString& methodName, const QString& bundleID)
+bool GnomeShellPlatform::actOnWindows(const QString& methodName, const QList<quint64>& ids)
 {
-    const std::vector<const Window*> windows = applicationWindows(bundleID);
-    QList<quint64> ids;
-    for (const Window* window : windows)
-        ids << window->id;
     bool any = false;
-    for (const quint64 id : std::as_const(ids)) {
+    for (const quint64 id : ids) {
         QDBusMessage message = method(methodName);
         message << QVariant::fromValue<qulonglong>(id);
         const QDBusMessage reply = m_bus.call(message, QDBus::Block, actionTimeoutMs);
@@ -343,6 +373,27 @@ bool GnomeShellPlatform::actOnApplication(const QString& methodName, const QStri
             any = true;
     }
     return any;
+}
+
+bool GnomeShellPlatform::actOnApplication(const QString& methodName, const QString& bundleID)
+{
+    QList<quint64> ids;
+    for (const Window* window : applicationWindows(bundleID))
+        ids << window->id;
+    if (actOnWindows(methodName, ids))
+        return true;
+    if (!m_subscribed)
+        return false;
+    // A window that opened a moment ago may not have reached Quilby yet, and those it knows
+    // may have closed a moment ago: the shell's own list says for sure, before Quilby
+    // concludes that the application does not run.
+    const QList<quint64> added = learnNewWindows();
+    QList<quint64> newer;
+    for (const Window* window : applicationWindows(bundleID)) {
+        if (added.contains(window->id))
+            newer << window->id;
+    }
+    return actOnWindows(methodName, newer);
 }
 
 bool GnomeShellPlatform::activateRunningApplication(const QString& bundleID)

@@ -114,6 +114,8 @@ private:
     [[nodiscard]] QDBusMessage method(const QString& name) const;
     void subscribeLater();
     [[nodiscard]] std::optional<QString> takeSubscription(const QDBusMessage& reply);
+    // Asks the extension for its list again and takes the windows not known yet; gives those.
+    QList<quint64> learnNewWindows();
     Window& update(const Window& description);
     void identify(Window& window);
     void focus(quint64 id);
@@ -125,6 +127,7 @@ private:
     [[nodiscard]] std::vector<const Window*> applicationWindows(const QString& bundleID) const;
     // Asks the extension to act on each window of the application; true when it did on one.
     bool actOnApplication(const QString& methodName, const QString& bundleID);
+    bool actOnWindows(const QString& methodName, const QList<quint64>& ids);
 
     // Whether one of Quilby's pinned windows takes the keyboard, as the extension knows it.
     enum class Focus : quint32 {
