@@ -7,14 +7,11 @@
 //   build/bench/bench_activation_kwin
 // Google Benchmark reports the mean; the median and the 95th percentile are the counters.
 
-#include <algorithm>
 #include <chrono>
-#include <vector>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
+#include "ActivationRounds.h"
 #include "AppWatcher.h"
 #include "FakeJudge.h"
 #include "FocusSessionStore.h"
@@ -54,37 +51,9 @@ void activationToStore(benchmark::State& state)
     FocusSessionStore store(scheduler, platform, std::make_unique<FakeJudge>());
     AppWatcher watcher(&store, platform, scheduler);
     watcher.start();
-    bool arrived = false;
-    QObject::connect(&store, &FocusSessionStore::activeAppBundleIDChanged, &store, [&] { arrived = true; });
-
-    const QString ids[] = {u"org.example.BenchOne"_s, u"org.example.BenchTwo"_s};
-    std::vector<double> samples;
-    std::size_t next = store.activeAppBundleID() == ids[0] ? 1 : 0;
-    for (auto _ : state) {
-        arrived = false;
-        const auto start = std::chrono::steady_clock::now();
-        const QString& id = ids[next++ % 2];
-        if (!hand.activateRunningApplication(id)) {
-            state.SkipWithError("the hand sees no window to bring forward");
-            break;
-        }
-        QDeadlineTimer deadline(5s);
-        while (!arrived && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        if (!arrived) {
-            state.SkipWithError(qPrintable(
-                u"%1 was not seen in front within 5 s; the store has %2"_s.arg(id, store.activeAppBundleID())));
-            break;
-        }
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(elapsed.count());
-        samples.push_back(elapsed.count() * 1000.0);
-    }
-    if (samples.empty())
-        return;
-    std::sort(samples.begin(), samples.end());
-    state.counters["median_ms"] = samples[samples.size() / 2];
-    state.counters["p95_ms"] = samples[samples.size() * 95 / 100];
+    timeActivations(
+        state, store, [&hand](const QString& id) { return hand.activateRunningApplication(id); },
+        u"org.example.BenchOne"_s, u"org.example.BenchTwo"_s);
 }
 
 } // namespace

@@ -5,13 +5,11 @@
 //   build/bench/bench_activation_sway
 // Google Benchmark reports the mean; the median and the 95th percentile are the counters.
 
-#include <algorithm>
 #include <chrono>
-#include <vector>
 
-#include <QCoreApplication>
 #include <QFile>
 
+#include "ActivationRounds.h"
 #include "AppWatcher.h"
 #include "FakeJudge.h"
 #include "FocusSessionStore.h"
@@ -48,25 +46,9 @@ void activationToStore(benchmark::State& state)
     watcher.start();
     // The user's hand: a connection of its own that brings the windows forward.
     WlrootsPlatform hand(std::make_unique<WaylandConnection>(socket));
-    bool arrived = false;
-    QObject::connect(&store, &FocusSessionStore::activeAppBundleIDChanged, &store, [&] { arrived = true; });
-
-    const QString ids[] = {u"org.example.BenchOne"_s, u"org.example.BenchTwo"_s};
-    std::vector<double> samples;
-    std::size_t next = store.activeAppBundleID() == ids[0] ? 1 : 0;
-    for (auto _ : state) {
-        arrived = false;
-        const auto start = std::chrono::steady_clock::now();
-        hand.activateRunningApplication(ids[next++ % 2]);
-        while (!arrived)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(elapsed.count());
-        samples.push_back(elapsed.count() * 1000.0);
-    }
-    std::sort(samples.begin(), samples.end());
-    state.counters["median_ms"] = samples[samples.size() / 2];
-    state.counters["p95_ms"] = samples[samples.size() * 95 / 100];
+    timeActivations(
+        state, store, [&hand](const QString& id) { return hand.activateRunningApplication(id); },
+        u"org.example.BenchOne"_s, u"org.example.BenchTwo"_s);
 }
 
 } // namespace

@@ -1,3 +1,8 @@
+#include <optional>
+#include <vector>
+
+#include <QDBusConnection>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "NullPlatform.h"
@@ -11,6 +16,50 @@ class TestPlatformFactory final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Where the session names no bus, choosing asks none: the D-Bus library would otherwise
+    // start a bus of its own for this program through the X11 display, where neither KWin
+    // nor GNOME Shell is. First, before anything else here could open the bus.
+    void anUnnamedSessionBusIsNeverOpened_data()
+    {
+        QTest::addColumn<QByteArray>("forced");
+        QTest::addColumn<QByteArray>("desktop");
+        QTest::newRow("GNOME") << QByteArray() << QByteArray("GNOME");
+        QTest::newRow("KDE") << QByteArray() << QByteArray("KDE");
+        QTest::newRow("forced gnome") << QByteArray("gnome") << QByteArray("GNOME");
+        QTest::newRow("forced kwin") << QByteArray("kwin") << QByteArray("KDE");
+    }
+
+    void anUnnamedSessionBusIsNeverOpened()
+    {
+        QFETCH(QByteArray, forced);
+        QFETCH(QByteArray, desktop);
+        const QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        const QByteArray names[] = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XDG_SESSION_TYPE",
+                                    "XDG_CURRENT_DESKTOP",      "WAYLAND_DISPLAY", "QUILBY_PLATFORM"};
+        std::vector<std::optional<QByteArray>> saved;
+        for (const QByteArray& name : names)
+            saved.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        qputenv("XDG_CURRENT_DESKTOP", desktop);
+        qputenv("WAYLAND_DISPLAY", QFile::encodeName(runtime.path() + u"/wayland-nothing"_s));
+        qputenv("QUILBY_PLATFORM", forced);
+        const std::unique_ptr<DesktopBackend> platform = createPlatform();
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            if (saved[i])
+                qputenv(names[i], *saved[i]);
+            else
+                qunsetenv(names[i]);
+        }
+
+        QCOMPARE(platform->name(), u"none"_s);
+        QVERIFY(!platform->sensingUnavailableReason().isEmpty());
+        // QtDBus keeps every bus it was asked for by name, connected or not.
+        QVERIFY(QDBusConnection(u"qt_default_session_bus"_s).name().isEmpty());
+    }
+
     void choosesAtRunTime_data()
     {
         QTest::addColumn<QByteArray>("forced");
@@ -62,7 +111,8 @@ private Q_SLOTS:
         const std::unique_ptr<DesktopBackend> platform = createPlatform(nullptr, &error);
         qunsetenv("QUILBY_PLATFORM");
         QVERIFY(!platform);
-        QVERIFY2(error.contains(u"kwin-ish"_s) && error.contains(u"x11, wlroots, kwin, gnome or null"_s), qPrintable(error));
+        QVERIFY2(error.contains(u"kwin-ish"_s) && error.contains(u"x11, wlroots, kwin, gnome or null"_s),
+                 qPrintable(error));
     }
 
     void nullPlatformAnswersNothing()
