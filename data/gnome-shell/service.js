@@ -90,7 +90,8 @@ class QuilbyService {
         this._bus = shell.Gio.DBus.session;
         this._exported = null;
         this._connections = [];
-        // MetaWindow → {record, signal IDs, whether the shell has shown it}
+        // MetaWindow → {record, signal IDs, whether the shell has shown it, whether to bring
+        // it forward once it has}
         this._windows = new Map();
         // Unique bus names that passed the caller check → their process ID.
         this._callers = new Map();
@@ -437,6 +438,13 @@ class QuilbyService {
     }
 
     _activate(window) {
+        const entry = this._windows.get(window);
+        if (entry && !entry.shown) {
+            // Not on screen yet: it comes forward as the shell shows it. Before, the shell
+            // would neither raise nor focus it, and would not focus it as it appears either.
+            entry.activateWhenShown = true;
+            return;
+        }
         // Its own workspace comes forward with it; the overview steps aside.
         const workspace = window.is_on_all_workspaces() ? null : window.get_workspace();
         const time = this._now();
@@ -500,6 +508,10 @@ class QuilbyService {
         const pin = this._pinOf(window) ?? this._bindPin(window);
         if (pin)
             this._appeared(pin);
+        if (entry?.activateWhenShown) {
+            entry.activateWhenShown = false;
+            this._activate(window);
+        }
         // Quilby may have asked to bring it forward before it was on screen.
         const now = this._GLib.get_monotonic_time() / 1000;
         this._pendingActivations = this._pendingActivations.filter(item => item.until > now);
@@ -521,6 +533,9 @@ class QuilbyService {
 
     _applyPin(pin) {
         const window = pin.window;
+        // Not on screen yet: pinned as the shell shows it, which places it anew.
+        if (!this._windows.get(window)?.shown)
+            return;
         if (!window.is_above())
             window.make_above();
         if (!window.is_on_all_workspaces())

@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include <gio/gio.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -43,10 +44,14 @@ const char* const systemBusConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedeskto
 )";
 
 // Each helper leads a process group of its own, so that what it starts (the services the
-// session bus activates, the shell's helpers) is stopped with it.
+// session bus activates, the shell's helpers) is stopped with it; and it ends with the test
+// program, even one killed for taking too long.
 void ownGroup(QProcess& process)
 {
-    process.setChildProcessModifier([] { setsid(); });
+    process.setChildProcessModifier([] {
+        setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
 }
 
 void stopGroup(QProcess& process, int ms)
