@@ -1,4 +1,5 @@
-# quilby_add_test(<name> LABEL <unit|gui|x11|e2e|wayland> SOURCES <files...> [LIBRARIES <targets...>] [TIMEOUT <s>])
+# quilby_add_test(<name> LABEL <unit|gui|x11|e2e|wayland> SOURCES <files...> [LIBRARIES <targets...>] [TIMEOUT <s>]
+#                 [RUNNER <program>])
 #
 # Adds the test executable tst_<name> and registers it with CTest. Every test runs with a
 # UTF-8 locale; gui tests render on the offscreen platform; x11 and e2e tests need the
@@ -6,7 +7,7 @@
 # they move the focus of the same window manager. wayland tests start a compositor of
 # their own and run one at a time, so two compositors never compete for the two cores.
 function(quilby_add_test name)
-    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;RUNNER" "SOURCES;LIBRARIES" ${ARGN})
     if(NOT ARG_LABEL MATCHES "^(unit|gui|x11|e2e|wayland)$")
         message(FATAL_ERROR "quilby_add_test(${name}): LABEL must be unit, gui, x11, e2e or wayland")
     endif()
@@ -16,7 +17,8 @@ function(quilby_add_test name)
     set(target tst_${name})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE Qt6::Test ${ARG_LIBRARIES})
-    add_test(NAME ${name} COMMAND ${target})
+    # A runner, when given, starts the test executable (its first argument) itself.
+    add_test(NAME ${name} COMMAND ${ARG_RUNNER} $<TARGET_FILE:${target}>)
     set(env "LANG=C.UTF-8" "LC_ALL=C.UTF-8")
     if(ARG_LABEL STREQUAL "gui")
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
