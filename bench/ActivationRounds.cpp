@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
-#include "FocusSessionStore.h"
+#include "core/FocusSessionStore.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

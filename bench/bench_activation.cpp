@@ -13,11 +13,11 @@
 
 #include <QCoreApplication>
 
-#include "AppWatcher.h"
 #include "FakeJudge.h"
-#include "FocusSessionStore.h"
-#include "QtScheduler.h"
-#include "X11Platform.h"
+#include "core/FocusSessionStore.h"
+#include "core/QtScheduler.h"
+#include "platform/linux/X11Platform.h"
+#include "sensing/AppWatcher.h"
 #include <benchmark/benchmark.h>
 
 namespace {

@@ -12,13 +12,13 @@
 #include <QDBusConnection>
 
 #include "ActivationRounds.h"
-#include "AppWatcher.h"
 #include "FakeJudge.h"
-#include "FocusSessionStore.h"
-#include "GnomeShellPlatform.h"
 #include "GnomeShellSession.h"
-#include "QtScheduler.h"
 #include "WaylandFixtureWindow.h"
+#include "core/FocusSessionStore.h"
+#include "core/QtScheduler.h"
+#include "platform/linux/gnome/GnomeShellPlatform.h"
+#include "sensing/AppWatcher.h"
 #include <benchmark/benchmark.h>
 
 using namespace Qt::StringLiterals;

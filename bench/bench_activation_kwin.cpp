@@ -12,13 +12,13 @@
 #include <QTemporaryDir>
 
 #include "ActivationRounds.h"
-#include "AppWatcher.h"
 #include "FakeJudge.h"
-#include "FocusSessionStore.h"
-#include "KWinPlatform.h"
 #include "KWinSession.h"
-#include "QtScheduler.h"
 #include "WaylandFixtureWindow.h"
+#include "core/FocusSessionStore.h"
+#include "core/QtScheduler.h"
+#include "platform/linux/kwin/KWinPlatform.h"
+#include "sensing/AppWatcher.h"
 #include <benchmark/benchmark.h>
 
 using namespace Qt::StringLiterals;

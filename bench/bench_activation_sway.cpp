@@ -10,14 +10,14 @@
 #include <QFile>
 
 #include "ActivationRounds.h"
-#include "AppWatcher.h"
 #include "FakeJudge.h"
-#include "FocusSessionStore.h"
-#include "QtScheduler.h"
 #include "SwaySession.h"
-#include "WaylandConnection.h"
 #include "WaylandFixtureWindow.h"
-#include "WlrootsPlatform.h"
+#include "core/FocusSessionStore.h"
+#include "core/QtScheduler.h"
+#include "platform/linux/wayland/WaylandConnection.h"
+#include "platform/linux/wayland/WlrootsPlatform.h"
+#include "sensing/AppWatcher.h"
 #include <benchmark/benchmark.h>
 
 using namespace Qt::StringLiterals;

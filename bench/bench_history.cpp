@@ -13,11 +13,11 @@
 
 #include "FakeJudge.h"
 #include "FakePlatform.h"
-#include "FocusSessionStore.h"
-#include "HistoryDatabase.h"
-#include "HistoryReport.h"
 #include "ManualScheduler.h"
-#include "SessionHistory.h"
+#include "core/FocusSessionStore.h"
+#include "history/HistoryDatabase.h"
+#include "history/HistoryReport.h"
+#include "history/SessionHistory.h"
 #include <benchmark/benchmark.h>
 
 using namespace Qt::StringLiterals;

@@ -19,15 +19,15 @@
 #include <QPaintEvent>
 #include <QTimer>
 
-#include "AnimationClock.h"
-#include "DynamicIslandPanelController.h"
-#include "DynamicIslandView.h"
-#include "QtScheduler.h"
-#include "QuilbyView.h"
 #include "StoreFixture.h"
 #include "SwaySession.h"
-#include "WaylandConnection.h"
-#include "WlrootsPlatform.h"
+#include "core/QtScheduler.h"
+#include "platform/linux/wayland/WaylandConnection.h"
+#include "platform/linux/wayland/WlrootsPlatform.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/display/DynamicIslandPanelController.h"
+#include "ui/display/DynamicIslandView.h"
+#include "ui/display/QuilbyView.h"
 
 using namespace Qt::StringLiterals;
 

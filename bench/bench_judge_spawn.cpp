@@ -12,8 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "CLIAIJudge.h"
-#include "QtScheduler.h"
+#include "core/QtScheduler.h"
+#include "judge/CLIAIJudge.h"
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 

@@ -1,4 +1,4 @@
-#include "AppDelegate.h"
+#include "app/AppDelegate.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -9,29 +9,29 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "AnimationClock.h"
-#include "AppApprovalPanelController.h"
-#include "AppWatcher.h"
-#include "BridgeTabReader.h"
-#include "BrowserBridgeServer.h"
-#include "BrowserTabWatcher.h"
-#include "CLIAIJudge.h"
-#include "DynamicIslandPanelController.h"
-#include "FloatingPanel.h"
-#include "FocusSessionStore.h"
-#include "MenuBarPopoverView.h"
-#include "MessageBoxAlertPresenter.h"
-#include "PermissionsManager.h"
-#include "PopoverPlacement.h"
-#include "ProductInfo.h"
-#include "SessionRecapPanelController.h"
-#include "SessionRecapView.h"
-#include "SessionSetupWindowController.h"
-#include "StatusIcon.h"
-#include "StickyNotePanelController.h"
-#include "UpdateChecker.h"
-#include "UpdateFeed.h"
-#include "WindowSystemHints.h"
+#include "app/MessageBoxAlertPresenter.h"
+#include "app/StatusIcon.h"
+#include "core/FocusSessionStore.h"
+#include "core/ProductInfo.h"
+#include "judge/CLIAIJudge.h"
+#include "platform/linux/BridgeTabReader.h"
+#include "platform/linux/BrowserBridgeServer.h"
+#include "sensing/AppWatcher.h"
+#include "sensing/BrowserTabWatcher.h"
+#include "sensing/PermissionsManager.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/dialogs/AppApprovalPanelController.h"
+#include "ui/dialogs/SessionRecapPanelController.h"
+#include "ui/dialogs/SessionRecapView.h"
+#include "ui/dialogs/SessionSetupWindowController.h"
+#include "ui/dialogs/StickyNotePanelController.h"
+#include "ui/display/DynamicIslandPanelController.h"
+#include "ui/display/MenuBarPopoverView.h"
+#include "ui/display/PopoverPlacement.h"
+#include "ui/kit/FloatingPanel.h"
+#include "update/UpdateChecker.h"
+#include "update/UpdateFeed.h"
+#include "windowing/WindowSystemHints.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

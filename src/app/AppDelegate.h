@@ -5,7 +5,7 @@
 #include <QAction>
 #include <QObject>
 
-#include "DesktopBrowserBridgeSetup.h"
+#include "app/DesktopBrowserBridgeSetup.h"
 
 class AnimationClock;
 class AppApprovalPanelController;

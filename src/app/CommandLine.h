@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "InstanceProtocol.h"
+#include "app/InstanceProtocol.h"
 
 // What `quilby` was asked to do, read from its arguments before anything else: only
 // starting Quilby itself needs a display, so every command runs without one.

@@ -1,15 +1,15 @@
-#include "CommandRunner.h"
+#include "app/CommandRunner.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 
-#include "BrowserBridgeInstaller.h"
-#include "DesktopBrowserBridgeSetup.h"
-#include "GnomeExtensionSetup.h"
-#include "HistoryDatabase.h"
-#include "HistoryReport.h"
-#include "ProductInfo.h"
-#include "SingleInstance.h"
+#include "app/DesktopBrowserBridgeSetup.h"
+#include "app/SingleInstance.h"
+#include "core/ProductInfo.h"
+#include "history/HistoryDatabase.h"
+#include "history/HistoryReport.h"
+#include "platform/linux/BrowserBridgeInstaller.h"
+#include "platform/linux/gnome/GnomeExtensionSetup.h"
 
 using namespace Qt::StringLiterals;
 using CommandLine::Command;

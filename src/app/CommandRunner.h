@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
 // Runs a command of the command line: asks the running Quilby over its socket, or reads
 // the history, or installs the browser bridge. None of it needs a display.

@@ -1,11 +1,11 @@
-#include "DesktopBrowserBridgeSetup.h"
+#include "app/DesktopBrowserBridgeSetup.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
-#include "BrowserBridgeInstaller.h"
-#include "BrowserBridgeServer.h"
+#include "platform/linux/BrowserBridgeInstaller.h"
+#include "platform/linux/BrowserBridgeServer.h"
 
 using namespace Qt::StringLiterals;
 

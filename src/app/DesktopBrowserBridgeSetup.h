@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "BrowserBridgeSetup.h"
+#include "core/BrowserBridgeSetup.h"
 
 class BrowserBridgeServer;
 

@@ -1,7 +1,7 @@
-#include "InstanceCommands.h"
+#include "app/InstanceCommands.h"
 
-#include "FocusSessionStore.h"
-#include "SessionStatus.h"
+#include "app/SessionStatus.h"
+#include "core/FocusSessionStore.h"
 
 using namespace Qt::StringLiterals;
 using InstanceProtocol::Answer;

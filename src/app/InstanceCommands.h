@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 
-#include "InstanceProtocol.h"
+#include "app/InstanceProtocol.h"
 
 class FocusSessionStore;
 

@@ -1,4 +1,4 @@
-#include "InstanceProtocol.h"
+#include "app/InstanceProtocol.h"
 
 #include <algorithm>
 #include <array>

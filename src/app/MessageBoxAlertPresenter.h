@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DownloadOpener.h"
-#include "UpdateAlertPresenter.h"
+#include "update/DownloadOpener.h"
+#include "update/UpdateAlertPresenter.h"
 
 // The update checker's alerts as message boxes, and its downloads in the default browser.
 class MessageBoxAlertPresenter final : public UpdateAlertPresenter, public DownloadOpener

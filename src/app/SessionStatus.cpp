@@ -1,9 +1,9 @@
-#include "SessionStatus.h"
+#include "app/SessionStatus.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "FocusSessionStore.h"
+#include "core/FocusSessionStore.h"
 
 using namespace Qt::StringLiterals;
 

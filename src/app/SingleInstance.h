@@ -7,8 +7,8 @@
 #include <QObject>
 #include <QString>
 
-#include "PrivateLocalServer.h"
-#include "Scheduler.h"
+#include "core/Scheduler.h"
+#include "platform/linux/PrivateLocalServer.h"
 
 class QLocalSocket;
 

@@ -1,12 +1,12 @@
-#include "StatusIcon.h"
+#include "app/StatusIcon.h"
 
 #include <algorithm>
 
 #include <QPainter>
 
-#include "QuilbyBodyShape.h"
-#include "QuilbyColors.h"
-#include "QuilbyTheme.h"
+#include "ui/display/QuilbyBodyShape.h"
+#include "ui/display/QuilbyColors.h"
+#include "ui/kit/QuilbyTheme.h"
 
 namespace StatusIcon {
 

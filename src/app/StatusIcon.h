@@ -3,7 +3,7 @@
 #include <QPixmap>
 #include <QSize>
 
-#include "QuilbyState.h"
+#include "core/QuilbyState.h"
 
 class QPainter;
 

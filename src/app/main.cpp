@@ -11,23 +11,23 @@
 #include <QNetworkAccessManager>
 #include <QSettings>
 
-#include "AppDelegate.h"
 #include "BridgeProtocol.h"
-#include "CommandLine.h"
-#include "CommandRunner.h"
-#include "DesktopBrowserBridgeSetup.h"
-#include "DesktopEntryIndex.h"
-#include "InstanceCommands.h"
-#include "PlatformFactory.h"
-#include "ProductInfo.h"
-#include "QtScheduler.h"
 #include "RuntimeFolder.h"
-#include "SessionHistory.h"
-#include "SingleInstance.h"
-#include "StoredSettings.h"
-#include "TerminationSignals.h"
-#include "UpdateFeed.h"
-#include "XdgAutostart.h"
+#include "app/AppDelegate.h"
+#include "app/CommandLine.h"
+#include "app/CommandRunner.h"
+#include "app/DesktopBrowserBridgeSetup.h"
+#include "app/InstanceCommands.h"
+#include "app/SingleInstance.h"
+#include "app/TerminationSignals.h"
+#include "core/ProductInfo.h"
+#include "core/QtScheduler.h"
+#include "history/SessionHistory.h"
+#include "platform/linux/DesktopEntryIndex.h"
+#include "platform/linux/PlatformFactory.h"
+#include "platform/linux/StoredSettings.h"
+#include "platform/linux/XdgAutostart.h"
+#include "update/UpdateFeed.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "AIBackend.h"
+#include "core/AIBackend.h"
 
 using namespace Qt::StringLiterals;
 

@@ -6,8 +6,8 @@
 #include <QObject>
 #include <QString>
 
-#include "AIBackend.h"
-#include "AIVerdict.h"
+#include "core/AIBackend.h"
+#include "core/AIVerdict.h"
 
 // Answers the store's four questions. Every operation answers exactly once, later, on
 // the main thread, and never fails: a missing or silent tool gets a fallback answer.

@@ -1,14 +1,14 @@
-#include "FocusSessionStore.h"
+#include "core/FocusSessionStore.h"
 
 #include <algorithm>
 
 #include <QFileInfo>
 #include <QUrl>
 
-#include "KnownApplications.h"
-#include "Platform.h"
-#include "ProductInfo.h"
-#include "SessionClock.h"
+#include "core/KnownApplications.h"
+#include "core/Platform.h"
+#include "core/ProductInfo.h"
+#include "core/SessionClock.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

@@ -10,17 +10,17 @@
 #include <QString>
 #include <QStringList>
 
-#include "AIBackend.h"
-#include "AIJudge.h"
-#include "AppIcon.h"
-#include "FinishedSession.h"
-#include "GuardrailDecision.h"
-#include "GuardrailEvent.h"
-#include "InstalledAppOption.h"
-#include "ObservableProperty.h"
-#include "QuilbyState.h"
-#include "Scheduler.h"
-#include "TempAppHandoffMode.h"
+#include "core/AIBackend.h"
+#include "core/AIJudge.h"
+#include "core/AppIcon.h"
+#include "core/FinishedSession.h"
+#include "core/GuardrailDecision.h"
+#include "core/GuardrailEvent.h"
+#include "core/InstalledAppOption.h"
+#include "core/ObservableProperty.h"
+#include "core/QuilbyState.h"
+#include "core/Scheduler.h"
+#include "core/TempAppHandoffMode.h"
 
 class Platform;
 

@@ -1,4 +1,4 @@
-#include "GuardrailDecision.h"
+#include "core/GuardrailDecision.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "KnownApplications.h"
+#include "core/KnownApplications.h"
 
-#include "ProductInfo.h"
+#include "core/ProductInfo.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "PermissionWording.h"
+#include "core/PermissionWording.h"
 
 using namespace Qt::StringLiterals;
 

@@ -8,11 +8,11 @@
 #include <QSet>
 #include <QString>
 
-#include "AppIcon.h"
-#include "FrontmostApplication.h"
-#include "InstalledAppOption.h"
-#include "PermissionWording.h"
-#include "ScreenReader.h"
+#include "core/AppIcon.h"
+#include "core/FrontmostApplication.h"
+#include "core/InstalledAppOption.h"
+#include "core/PermissionWording.h"
+#include "core/ScreenReader.h"
 
 // What the session core needs from the desktop it runs on: other applications, never
 // Quilby's own windows (those are the windowing library's). Applications are named by

@@ -1,4 +1,4 @@
-#include "QtScheduler.h"
+#include "core/QtScheduler.h"
 
 #include <algorithm>
 

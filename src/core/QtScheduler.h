@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 
-#include "Scheduler.h"
+#include "core/Scheduler.h"
 
 // The application's Scheduler: precise timers on the thread that created it. Every task
 // is a timer of this one object, so a task costs no object of its own and nothing is

@@ -1,4 +1,4 @@
-#include "QuilbyState.h"
+#include "core/QuilbyState.h"
 
 using namespace Qt::StringLiterals;
 

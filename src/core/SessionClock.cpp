@@ -1,4 +1,4 @@
-#include "SessionClock.h"
+#include "core/SessionClock.h"
 
 QString formatSessionClock(qint64 seconds)
 {

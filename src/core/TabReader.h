@@ -6,7 +6,7 @@
 #include <QSet>
 #include <QString>
 
-#include "BrowserTab.h"
+#include "core/BrowserTab.h"
 
 // Asks a browser for its active tab. The answer arrives later, on the main thread.
 class TabReader

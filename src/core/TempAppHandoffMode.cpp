@@ -1,4 +1,4 @@
-#include "TempAppHandoffMode.h"
+#include "core/TempAppHandoffMode.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "TodaysFocus.h"
+#include "core/TodaysFocus.h"
 
 using namespace Qt::StringLiterals;
 

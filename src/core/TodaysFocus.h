@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include "ObservableProperty.h"
+#include "core/ObservableProperty.h"
 
 // How much the user focused today: the sessions that ran since local midnight and their
 // focused time. The history keeps it current; the popover and the recap show it.

@@ -1,4 +1,4 @@
-#include "HistoryDatabase.h"
+#include "history/HistoryDatabase.h"
 
 #include <sys/stat.h>
 

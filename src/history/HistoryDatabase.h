@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "RecordedSession.h"
+#include "history/RecordedSession.h"
 
 class QSqlDatabase;
 class QSqlQuery;

@@ -1,12 +1,12 @@
-#include "HistoryReport.h"
+#include "history/HistoryReport.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include <QDateTime>
 
-#include "SessionClock.h"
-#include "TodaysFocus.h"
+#include "core/SessionClock.h"
+#include "core/TodaysFocus.h"
 
 using namespace Qt::StringLiterals;
 

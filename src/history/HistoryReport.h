@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include "RecordedSession.h"
+#include "history/RecordedSession.h"
 
 // What `quilby history` prints.
 namespace HistoryReport {

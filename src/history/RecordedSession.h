@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-#include "GuardrailDecision.h"
+#include "core/GuardrailDecision.h"
 
 // A session as the history keeps it, with the guardrail decisions made during it.
 struct RecordedSession

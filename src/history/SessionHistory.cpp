@@ -1,11 +1,11 @@
-#include "SessionHistory.h"
+#include "history/SessionHistory.h"
 
 #include <QStandardPaths>
 #include <QUuid>
 
-#include "FinishedSession.h"
-#include "FocusSessionStore.h"
-#include "GuardrailDecision.h"
+#include "core/FinishedSession.h"
+#include "core/FocusSessionStore.h"
+#include "core/GuardrailDecision.h"
 
 using namespace Qt::StringLiterals;
 

@@ -7,9 +7,9 @@
 #include <QHash>
 #include <QObject>
 
-#include "HistoryDatabase.h"
-#include "Scheduler.h"
-#include "TodaysFocus.h"
+#include "core/Scheduler.h"
+#include "core/TodaysFocus.h"
+#include "history/HistoryDatabase.h"
 
 class FocusSessionStore;
 struct FinishedSession;

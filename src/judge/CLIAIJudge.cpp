@@ -1,4 +1,4 @@
-#include "CLIAIJudge.h"
+#include "judge/CLIAIJudge.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
-#include "VerdictReply.h"
+#include "judge/VerdictReply.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

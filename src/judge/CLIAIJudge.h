@@ -6,10 +6,10 @@
 
 #include <QString>
 
-#include "AIJudge.h"
-#include "CLIRunner.h"
-#include "CLIToolFolders.h"
-#include "Scheduler.h"
+#include "core/AIJudge.h"
+#include "core/Scheduler.h"
+#include "judge/CLIRunner.h"
+#include "judge/CLIToolFolders.h"
 
 // Answers the store's questions with the AI command-line tool the user chose, or with
 // local rules. A question never waits for another: each tool run goes its own way, and

@@ -1,4 +1,4 @@
-#include "CLIRunner.h"
+#include "judge/CLIRunner.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +14,7 @@
 #include <QProcess>
 #include <QStringDecoder>
 
-#include "PrivateFolder.h"
+#include "core/PrivateFolder.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

@@ -10,8 +10,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "ResumeBox.h"
-#include "Scheduler.h"
+#include "core/Scheduler.h"
+#include "judge/ResumeBox.h"
 
 class QProcess;
 

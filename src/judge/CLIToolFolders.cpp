@@ -1,4 +1,4 @@
-#include "CLIToolFolders.h"
+#include "judge/CLIToolFolders.h"
 
 #include <QDir>
 

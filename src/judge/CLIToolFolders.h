@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "AIBackend.h"
+#include "core/AIBackend.h"
 
 // Where the AI command-line tools may be installed. The defaults are the real folders of
 // the current user; tests point every field into a temporary folder of their own.

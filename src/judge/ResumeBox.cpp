@@ -1,4 +1,4 @@
-#include "ResumeBox.h"
+#include "judge/ResumeBox.h"
 
 #include <utility>
 

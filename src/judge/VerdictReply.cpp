@@ -1,4 +1,4 @@
-#include "VerdictReply.h"
+#include "judge/VerdictReply.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "AIVerdict.h"
+#include "core/AIVerdict.h"
 
 // Reads a tool's reply to a yes-or-no question. The first line that starts with
 // "APPROVE:" or "DENY:" (in any letter case) decides, and the rest of that line is the

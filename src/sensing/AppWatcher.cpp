@@ -1,10 +1,10 @@
-#include "AppWatcher.h"
+#include "sensing/AppWatcher.h"
 
 #include <chrono>
 
-#include "FocusSessionStore.h"
-#include "Platform.h"
-#include "Scheduler.h"
+#include "core/FocusSessionStore.h"
+#include "core/Platform.h"
+#include "core/Scheduler.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "FrontmostApplication.h"
+#include "core/FrontmostApplication.h"
 
 class FocusSessionStore;
 class Platform;

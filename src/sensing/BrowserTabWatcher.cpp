@@ -1,8 +1,8 @@
-#include "BrowserTabWatcher.h"
+#include "sensing/BrowserTabWatcher.h"
 
-#include "FocusSessionStore.h"
-#include "Platform.h"
-#include "TabReader.h"
+#include "core/FocusSessionStore.h"
+#include "core/Platform.h"
+#include "core/TabReader.h"
 
 BrowserTabWatcher::BrowserTabWatcher(FocusSessionStore* store, Platform& platform, TabReader& tabReader,
                                      Scheduler& scheduler, QObject* parent)

@@ -8,7 +8,7 @@
 #include <QSet>
 #include <QString>
 
-#include "Scheduler.h"
+#include "core/Scheduler.h"
 
 class FocusSessionStore;
 class Platform;

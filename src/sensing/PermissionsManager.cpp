@@ -1,8 +1,8 @@
-#include "PermissionsManager.h"
+#include "sensing/PermissionsManager.h"
 
-#include "BrowserBridgeSetup.h"
-#include "Platform.h"
-#include "Scheduler.h"
+#include "core/BrowserBridgeSetup.h"
+#include "core/Platform.h"
+#include "core/Scheduler.h"
 
 PermissionsManager::PermissionsManager(Platform& platform, Scheduler& scheduler, BrowserBridgeSetup* bridge,
                                        QObject* parent)

@@ -4,8 +4,8 @@
 
 #include <QObject>
 
-#include "ObservableProperty.h"
-#include "PermissionWording.h"
+#include "core/ObservableProperty.h"
+#include "core/PermissionWording.h"
 
 class BrowserBridgeSetup;
 class Platform;

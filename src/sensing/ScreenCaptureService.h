@@ -7,7 +7,7 @@
 #include <QRect>
 #include <QSize>
 
-#include "ScreenReader.h"
+#include "core/ScreenReader.h"
 
 class Platform;
 

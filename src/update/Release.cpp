@@ -1,4 +1,4 @@
-#include "Release.h"
+#include "update/Release.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UpdateAlert.h"
+#include "update/UpdateAlert.h"
 
 // Shows the update checker's alerts; the application fills it with a message box.
 class UpdateAlertPresenter

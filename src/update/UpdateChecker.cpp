@@ -1,4 +1,4 @@
-#include "UpdateChecker.h"
+#include "update/UpdateChecker.h"
 
 #include <utility>
 
@@ -7,11 +7,11 @@
 #include <QNetworkRequest>
 #include <QSettings>
 
-#include "DownloadAddress.h"
-#include "DownloadOpener.h"
-#include "ProductInfo.h"
-#include "UpdateAlertPresenter.h"
-#include "VersionComparison.h"
+#include "core/ProductInfo.h"
+#include "update/DownloadAddress.h"
+#include "update/DownloadOpener.h"
+#include "update/UpdateAlertPresenter.h"
+#include "update/VersionComparison.h"
 
 using namespace Qt::StringLiterals;
 

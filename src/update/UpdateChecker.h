@@ -8,11 +8,11 @@
 #include <QPointer>
 #include <QString>
 
-#include "ObservableProperty.h"
-#include "Release.h"
-#include "Scheduler.h"
-#include "UpdateFeed.h"
-#include "UpdateStatus.h"
+#include "core/ObservableProperty.h"
+#include "core/Scheduler.h"
+#include "update/Release.h"
+#include "update/UpdateFeed.h"
+#include "update/UpdateStatus.h"
 
 class DownloadOpener;
 class QNetworkAccessManager;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "Release.h"
+#include "update/Release.h"
 
 // What the last update check found. Only an available status carries a release.
 class UpdateStatus final

@@ -1,4 +1,4 @@
-#include "VersionComparison.h"
+#include "update/VersionComparison.h"
 
 #include <algorithm>
 #include <charconv>

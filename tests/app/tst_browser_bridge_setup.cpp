@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "BrowserBridgeServer.h"
-#include "DesktopBrowserBridgeSetup.h"
+#include "app/DesktopBrowserBridgeSetup.h"
+#include "platform/linux/BrowserBridgeServer.h"
 
 using namespace Qt::StringLiterals;
 

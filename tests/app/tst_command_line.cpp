@@ -11,12 +11,12 @@
 #include <QTest>
 
 #include "CapturedWarnings.h"
-#include "CommandLine.h"
-#include "CommandRunner.h"
-#include "HistoryDatabase.h"
-#include "InstanceCommands.h"
-#include "SingleInstance.h"
 #include "StoreFixture.h"
+#include "app/CommandLine.h"
+#include "app/CommandRunner.h"
+#include "app/InstanceCommands.h"
+#include "app/SingleInstance.h"
+#include "history/HistoryDatabase.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

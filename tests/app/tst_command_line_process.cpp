@@ -12,9 +12,9 @@
 #include <QTest>
 
 #include "CapturedWarnings.h"
-#include "InstanceCommands.h"
-#include "SingleInstance.h"
 #include "StoreFixture.h"
+#include "app/InstanceCommands.h"
+#include "app/SingleInstance.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

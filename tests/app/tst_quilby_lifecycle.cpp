@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "HistoryDatabase.h"
+#include "history/HistoryDatabase.h"
 
 using namespace Qt::StringLiterals;
 

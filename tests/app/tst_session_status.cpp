@@ -2,8 +2,8 @@
 #include <QJsonObject>
 #include <QTest>
 
-#include "SessionStatus.h"
 #include "StoreFixture.h"
+#include "app/SessionStatus.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

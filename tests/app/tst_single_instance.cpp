@@ -11,7 +11,7 @@
 
 #include "CapturedWarnings.h"
 #include "ManualScheduler.h"
-#include "SingleInstance.h"
+#include "app/SingleInstance.h"
 
 using namespace Qt::StringLiterals;
 using Outcome = SingleInstance::Reply::Outcome;

@@ -2,7 +2,7 @@
 #include <QPainter>
 #include <QTest>
 
-#include "StatusIcon.h"
+#include "app/StatusIcon.h"
 
 class TestStatusIcon : public QObject
 {

@@ -22,12 +22,12 @@
 #include <QTimer>
 
 #include "BridgeProtocol.h"
-#include "BridgeTabReader.h"
-#include "BrowserBridgeInstaller.h"
-#include "BrowserBridgeServer.h"
-#include "BrowserTabWatcher.h"
 #include "StoreFixture.h"
 #include "TestPageServer.h"
+#include "platform/linux/BridgeTabReader.h"
+#include "platform/linux/BrowserBridgeInstaller.h"
+#include "platform/linux/BrowserBridgeServer.h"
+#include "sensing/BrowserTabWatcher.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

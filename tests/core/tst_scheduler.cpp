@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "ManualScheduler.h"
-#include "QtScheduler.h"
+#include "core/QtScheduler.h"
 
 using namespace std::chrono_literals;
 

@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include "AnimationClock.h"
 #include "StoreFixture.h"
-#include "WindowSystemHints.h"
+#include "ui/animation/AnimationClock.h"
+#include "windowing/WindowSystemHints.h"
 
 // A desktop whose compositor blends translucent windows, so panels stay unshaped.
 class CompositingDesktop final : public WindowSystemHints

@@ -3,12 +3,12 @@
 #include <QScreen>
 #include <QTest>
 
-#include "AppApprovalModalView.h"
-#include "AppApprovalPanelController.h"
 #include "DialogFixture.h"
-#include "FloatingPanel.h"
-#include "PaintedButton.h"
-#include "PlainTextField.h"
+#include "ui/dialogs/AppApprovalModalView.h"
+#include "ui/dialogs/AppApprovalPanelController.h"
+#include "ui/kit/FloatingPanel.h"
+#include "ui/kit/PaintedButton.h"
+#include "ui/kit/PlainTextField.h"
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;

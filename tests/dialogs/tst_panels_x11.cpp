@@ -5,12 +5,12 @@
 #include <QTest>
 #include <QWidget>
 
-#include "AppApprovalModalView.h"
-#include "AppApprovalPanelController.h"
 #include "DialogFixture.h"
-#include "FloatingPanel.h"
-#include "SessionRecapPanelController.h"
-#include "StickyNotePanelController.h"
+#include "ui/dialogs/AppApprovalModalView.h"
+#include "ui/dialogs/AppApprovalPanelController.h"
+#include "ui/dialogs/SessionRecapPanelController.h"
+#include "ui/dialogs/StickyNotePanelController.h"
+#include "ui/kit/FloatingPanel.h"
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;

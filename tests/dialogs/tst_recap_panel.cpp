@@ -2,13 +2,13 @@
 #include <QTest>
 
 #include "DialogFixture.h"
-#include "FigureTile.h"
-#include "FloatingPanel.h"
-#include "MascotBadge.h"
-#include "PaintedButton.h"
-#include "SessionRecapPanelController.h"
-#include "SessionRecapView.h"
-#include "WrappedTextLabel.h"
+#include "ui/dialogs/MascotBadge.h"
+#include "ui/dialogs/SessionRecapPanelController.h"
+#include "ui/dialogs/SessionRecapView.h"
+#include "ui/kit/FigureTile.h"
+#include "ui/kit/FloatingPanel.h"
+#include "ui/kit/PaintedButton.h"
+#include "ui/kit/WrappedTextLabel.h"
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;

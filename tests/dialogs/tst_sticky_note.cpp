@@ -9,9 +9,9 @@
 #include <QTest>
 
 #include "DialogFixture.h"
-#include "FloatingPanel.h"
-#include "StickyNotePanelController.h"
-#include "StickyNoteView.h"
+#include "ui/dialogs/StickyNotePanelController.h"
+#include "ui/dialogs/StickyNoteView.h"
+#include "ui/kit/FloatingPanel.h"
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;

@@ -3,7 +3,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "WrappingFlowLayout.h"
+#include "ui/kit/WrappingFlowLayout.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrowserBridgeSetup.h"
+#include "core/BrowserBridgeSetup.h"
 
 // A bridge whose state the test sets; installing only counts and marks it installed.
 struct FakeBrowserBridgeSetup final : BrowserBridgeSetup

@@ -4,7 +4,7 @@
 #include <QMap>
 #include <QPointer>
 
-#include "AIJudge.h"
+#include "core/AIJudge.h"
 
 // A judge whose answers the test gives by hand, one request at a time.
 class FakeJudge final : public AIJudge

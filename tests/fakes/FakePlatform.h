@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QThread>
 
-#include "Platform.h"
+#include "core/Platform.h"
 
 // Records what the core asks of the desktop and answers from what the test set up.
 class FakePlatform final : public Platform

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QStringList>
 
-#include "TabReader.h"
+#include "core/TabReader.h"
 
 // A tab reader whose answers the test gives by hand, one read at a time.
 class FakeTabReader final : public TabReader

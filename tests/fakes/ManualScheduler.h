@@ -4,7 +4,7 @@
 
 #include <QtGlobal>
 
-#include "Scheduler.h"
+#include "core/Scheduler.h"
 
 // Virtual time for tests: nothing runs until advance() moves the clock, and then every
 // task that falls due runs in time order, including tasks scheduled by those tasks.

@@ -6,8 +6,8 @@
 
 #include "FakeJudge.h"
 #include "FakePlatform.h"
-#include "FocusSessionStore.h"
 #include "ManualScheduler.h"
+#include "core/FocusSessionStore.h"
 
 // A store on virtual time with a fake desktop and a judge the test answers by hand.
 struct StoreFixture

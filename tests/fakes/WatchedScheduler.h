@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "QtScheduler.h"
+#include "core/QtScheduler.h"
 
 // Real time, as the program keeps it, for tests against real servers, with a way to await
 // what the program set off at a moment: every one-shot task is remembered, so a test can

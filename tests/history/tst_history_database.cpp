@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "HistoryDatabase.h"
-#include "HistoryReport.h"
+#include "history/HistoryDatabase.h"
+#include "history/HistoryReport.h"
 
 using namespace Qt::StringLiterals;
 using Verdict = GuardrailDecision::Verdict;

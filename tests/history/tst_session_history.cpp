@@ -5,9 +5,9 @@
 #include <QTest>
 
 #include "CapturedWarnings.h"
-#include "HistoryDatabase.h"
-#include "SessionHistory.h"
 #include "StoreFixture.h"
+#include "history/HistoryDatabase.h"
+#include "history/SessionHistory.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

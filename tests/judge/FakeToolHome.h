@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "CLIToolFolders.h"
+#include "judge/CLIToolFolders.h"
 
 // A throw-away stand-in for the user's home, the two system tool folders and the folder
 // tool runs work in, all inside one temporary folder, with small shell-script tools

@@ -6,10 +6,10 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
-#include "CLIAIJudge.h"
 #include "FakeToolHome.h"
 #include "ManualScheduler.h"
-#include "QtScheduler.h"
+#include "core/QtScheduler.h"
+#include "judge/CLIAIJudge.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

@@ -8,10 +8,10 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
-#include "CLIRunner.h"
 #include "FakeToolHome.h"
 #include "ManualScheduler.h"
-#include "QtScheduler.h"
+#include "core/QtScheduler.h"
+#include "judge/CLIRunner.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "VerdictReply.h"
+#include "judge/VerdictReply.h"
 
 using namespace Qt::StringLiterals;
 

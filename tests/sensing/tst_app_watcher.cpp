@@ -1,7 +1,7 @@
 #include <QTest>
 
-#include "AppWatcher.h"
 #include "StoreFixture.h"
+#include "sensing/AppWatcher.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

@@ -1,8 +1,8 @@
 #include <QTest>
 
-#include "BrowserTabWatcher.h"
 #include "FakeTabReader.h"
 #include "StoreFixture.h"
+#include "sensing/BrowserTabWatcher.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

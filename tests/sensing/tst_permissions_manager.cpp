@@ -4,7 +4,7 @@
 #include "FakeBrowserBridgeSetup.h"
 #include "FakePlatform.h"
 #include "ManualScheduler.h"
-#include "PermissionsManager.h"
+#include "sensing/PermissionsManager.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

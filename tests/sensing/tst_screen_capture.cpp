@@ -2,7 +2,7 @@
 #include <QThread>
 
 #include "FakePlatform.h"
-#include "ScreenCaptureService.h"
+#include "sensing/ScreenCaptureService.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,18 +1,18 @@
 #include <QCoreApplication>
 #include <QTest>
 
-#include "AppWatcher.h"
-#include "BrowserTabWatcher.h"
 #include "FakeJudge.h"
 #include "FakeTabReader.h"
 #include "FixtureWindow.h"
-#include "FocusSessionStore.h"
-#include "PermissionsManager.h"
 #include "PrivateXServer.h"
-#include "QtScheduler.h"
-#include "ScreenCaptureService.h"
-#include "X11Platform.h"
 #include "XdgSandbox.h"
+#include "core/FocusSessionStore.h"
+#include "core/QtScheduler.h"
+#include "platform/linux/X11Platform.h"
+#include "sensing/AppWatcher.h"
+#include "sensing/BrowserTabWatcher.h"
+#include "sensing/PermissionsManager.h"
+#include "sensing/ScreenCaptureService.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,10 +2,10 @@
 
 #include <QTest>
 
-#include "AnimatedValue.h"
-#include "AnimationClock.h"
 #include "ManualScheduler.h"
-#include "Spring.h"
+#include "ui/animation/AnimatedValue.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/animation/Spring.h"
 
 using namespace std::chrono_literals;
 using TimePoint = Scheduler::TimePoint;

@@ -4,14 +4,14 @@
 #include <QScreen>
 #include <QTest>
 
-#include "AnimationClock.h"
-#include "DynamicIslandPanelController.h"
-#include "DynamicIslandView.h"
 #include "PictureChecks.h"
-#include "QuilbyTheme.h"
-#include "QuilbyView.h"
 #include "StoreFixture.h"
-#include "WindowSystemHints.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/display/DynamicIslandPanelController.h"
+#include "ui/display/DynamicIslandView.h"
+#include "ui/display/QuilbyView.h"
+#include "ui/kit/QuilbyTheme.h"
+#include "windowing/WindowSystemHints.h"
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;

@@ -4,9 +4,9 @@
 #include <QTest>
 #include <QWidget>
 
-#include "AnimationClock.h"
-#include "DynamicIslandPanelController.h"
 #include "StoreFixture.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/display/DynamicIslandPanelController.h"
 
 using namespace Qt::StringLiterals;
 

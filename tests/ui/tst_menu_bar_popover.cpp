@@ -8,16 +8,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "AnimationClock.h"
-#include "AppIconImage.h"
-#include "DownloadOpener.h"
-#include "MenuBarPopoverView.h"
-#include "PopoverButton.h"
-#include "PopoverText.h"
-#include "QuilbyView.h"
 #include "StoreFixture.h"
-#include "UpdateAlertPresenter.h"
-#include "UpdateChecker.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/display/MenuBarPopoverView.h"
+#include "ui/display/QuilbyView.h"
+#include "ui/kit/AppIconImage.h"
+#include "ui/kit/PopoverButton.h"
+#include "ui/kit/PopoverText.h"
+#include "update/DownloadOpener.h"
+#include "update/UpdateAlertPresenter.h"
+#include "update/UpdateChecker.h"
 
 using namespace Qt::StringLiterals;
 

@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "AnimationClock.h"
 #include "ManualScheduler.h"
-#include "MotionPreference.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/animation/MotionPreference.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include "PopoverPlacement.h"
+#include "ui/display/PopoverPlacement.h"
 
 class TestPopoverPlacement final : public QObject
 {

@@ -5,12 +5,12 @@
 #include <QPainter>
 #include <QTest>
 
-#include "AnimationClock.h"
 #include "ManualScheduler.h"
-#include "MascotBodyCache.h"
-#include "QuilbyColors.h"
-#include "QuilbyTheme.h"
-#include "QuilbyView.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/display/MascotBodyCache.h"
+#include "ui/display/QuilbyColors.h"
+#include "ui/display/QuilbyView.h"
+#include "ui/kit/QuilbyTheme.h"
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;

@@ -4,9 +4,9 @@
 #include <QPainter>
 #include <QTest>
 
-#include "QuilbyTheme.h"
-#include "SmokedGlassCard.h"
-#include "SubtleDotGridBackground.h"
+#include "ui/kit/QuilbyTheme.h"
+#include "ui/kit/SmokedGlassCard.h"
+#include "ui/kit/SubtleDotGridBackground.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "DownloadOpener.h"
 #include "FeedServer.h"
 #include "ManualScheduler.h"
-#include "ProductInfo.h"
-#include "UpdateAlertPresenter.h"
-#include "UpdateChecker.h"
+#include "core/ProductInfo.h"
+#include "update/DownloadOpener.h"
+#include "update/UpdateAlertPresenter.h"
+#include "update/UpdateChecker.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

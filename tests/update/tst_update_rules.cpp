@@ -1,9 +1,9 @@
 #include <QTest>
 
-#include "DownloadAddress.h"
-#include "Release.h"
-#include "UpdateFeed.h"
-#include "VersionComparison.h"
+#include "update/DownloadAddress.h"
+#include "update/Release.h"
+#include "update/UpdateFeed.h"
+#include "update/VersionComparison.h"
 
 using namespace Qt::StringLiterals;
 

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "QuilbyView.h"
+#include "ui/display/QuilbyView.h"
 
 int main(int argc, char** argv)
 {

@@ -10,7 +10,7 @@
 #include <QSaveFile>
 
 #include "BridgeProtocol.h"
-#include "BrowserBridgeInstaller.h"
+#include "platform/linux/BrowserBridgeInstaller.h"
 
 using namespace Qt::StringLiterals;
 

@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QWidget>
 
-#include "QuilbyView.h"
 #include "StoreFixture.h"
+#include "ui/display/QuilbyView.h"
 
 using namespace std::chrono_literals;
 

@@ -14,20 +14,20 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include "AnimationClock.h"
 #include "DialogGallery.h"
-#include "DownloadOpener.h"
-#include "DynamicIslandPanelController.h"
-#include "DynamicIslandView.h"
 #include "GalleryChecks.h"
-#include "MenuBarPopoverView.h"
 #include "PictureChecks.h"
-#include "QuilbyColors.h"
-#include "QuilbyView.h"
 #include "StoreFixture.h"
-#include "UpdateAlertPresenter.h"
-#include "UpdateChecker.h"
-#include "WindowSystemHints.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/display/DynamicIslandPanelController.h"
+#include "ui/display/DynamicIslandView.h"
+#include "ui/display/MenuBarPopoverView.h"
+#include "ui/display/QuilbyColors.h"
+#include "ui/display/QuilbyView.h"
+#include "update/DownloadOpener.h"
+#include "update/UpdateAlertPresenter.h"
+#include "update/UpdateChecker.h"
+#include "windowing/WindowSystemHints.h"
 
 using namespace Qt::StringLiterals;
 

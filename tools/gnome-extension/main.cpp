@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include "GnomeShellExtension.h"
+#include "platform/linux/gnome/GnomeShellExtension.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "AppInfoMonitor.h"
+#include "platform/linux/AppInfoMonitor.h"
 
 #include <gio/gio.h>
 

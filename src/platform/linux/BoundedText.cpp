@@ -1,4 +1,4 @@
-#include "BoundedText.h"
+#include "platform/linux/BoundedText.h"
 
 namespace BoundedText {
 

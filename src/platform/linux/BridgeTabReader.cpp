@@ -1,7 +1,7 @@
-#include "BridgeTabReader.h"
+#include "platform/linux/BridgeTabReader.h"
 
-#include "BrowserBridgeServer.h"
-#include "Platform.h"
+#include "core/Platform.h"
+#include "platform/linux/BrowserBridgeServer.h"
 
 using namespace Qt::StringLiterals;
 

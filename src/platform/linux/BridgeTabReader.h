@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "TabReader.h"
+#include "core/TabReader.h"
 
 class BrowserBridgeServer;
 class Platform;

@@ -1,4 +1,4 @@
-#include "BrowserBridgeInstaller.h"
+#include "platform/linux/BrowserBridgeInstaller.h"
 
 #include <QDir>
 #include <QFile>

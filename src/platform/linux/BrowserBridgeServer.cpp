@@ -1,4 +1,4 @@
-#include "BrowserBridgeServer.h"
+#include "platform/linux/BrowserBridgeServer.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "BridgeProtocol.h"
-#include "PrivateLocalServer.h"
+#include "platform/linux/PrivateLocalServer.h"
 
 class QLocalSocket;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform.h"
-#include "WindowSystemHints.h"
+#include "core/Platform.h"
+#include "windowing/WindowSystemHints.h"
 
 // One desktop as Quilby sees it: core's Platform for other applications, and the hints for
 // Quilby's own windows, in one object so both halves talk to the same connection.

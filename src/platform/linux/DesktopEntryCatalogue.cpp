@@ -1,4 +1,4 @@
-#include "DesktopEntryCatalogue.h"
+#include "platform/linux/DesktopEntryCatalogue.h"
 
 using namespace Qt::StringLiterals;
 

@@ -6,10 +6,10 @@
 #include <QSet>
 #include <QString>
 
-#include "AppIcon.h"
-#include "AppInfoMonitor.h"
-#include "DesktopEntryIndex.h"
-#include "InstalledAppOption.h"
+#include "core/AppIcon.h"
+#include "core/InstalledAppOption.h"
+#include "platform/linux/AppInfoMonitor.h"
+#include "platform/linux/DesktopEntryIndex.h"
 
 // The installed applications of every Linux desktop backend: the desktop entries, read once
 // and again after the folders change, and what the platform operations ask of them.

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "AppIcon.h"
+#include "core/AppIcon.h"
 
 // The desktop entries of this user's XDG data folders, as GIO reads them (first ID wins;
 // hidden entries and entries whose program is missing left out; names localized), and the

@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "PermissionWording.h"
+#include "core/PermissionWording.h"
 
 // What the user can do so that Quilby sees the desktop, where Quilby can do it for them (on
 // GNOME: install Quilby's Shell extension): offered on the window-titles row of the setup

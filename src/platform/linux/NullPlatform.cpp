@@ -1,4 +1,4 @@
-#include "NullPlatform.h"
+#include "platform/linux/NullPlatform.h"
 
 using namespace Qt::StringLiterals;
 

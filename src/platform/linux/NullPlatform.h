@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "DesktopBackend.h"
-#include "DesktopRemedy.h"
+#include "platform/linux/DesktopBackend.h"
+#include "platform/linux/DesktopRemedy.h"
 
 // The desktop when there is none we can talk to (no display, or a Wayland compositor that
 // shows ordinary clients no other windows): it knows no application, does nothing and

@@ -1,6 +1,6 @@
-#include "PlatformChoice.h"
+#include "platform/linux/PlatformChoice.h"
 
-#include "GnomeShellExtension.h"
+#include "platform/linux/gnome/GnomeShellExtension.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,20 +1,20 @@
-#include "PlatformFactory.h"
+#include "platform/linux/PlatformFactory.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QFileInfo>
 
-#include "GnomeExtensionRemedy.h"
-#include "GnomeExtensionSetup.h"
-#include "GnomeShellExtension.h"
-#include "GnomeShellPlatform.h"
-#include "KWinPlatform.h"
-#include "NullPlatform.h"
-#include "PlatformChoice.h"
 #include "RuntimeFolder.h"
-#include "WaylandConnection.h"
-#include "WlrootsPlatform.h"
-#include "X11Platform.h"
+#include "platform/linux/NullPlatform.h"
+#include "platform/linux/PlatformChoice.h"
+#include "platform/linux/X11Platform.h"
+#include "platform/linux/gnome/GnomeExtensionRemedy.h"
+#include "platform/linux/gnome/GnomeExtensionSetup.h"
+#include "platform/linux/gnome/GnomeShellExtension.h"
+#include "platform/linux/gnome/GnomeShellPlatform.h"
+#include "platform/linux/kwin/KWinPlatform.h"
+#include "platform/linux/wayland/WaylandConnection.h"
+#include "platform/linux/wayland/WlrootsPlatform.h"
 
 namespace {
 

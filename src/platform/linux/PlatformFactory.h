@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include "DesktopBackend.h"
+#include "platform/linux/DesktopBackend.h"
 
 // Picks the desktop backend at run time by what the session offers (see PlatformChoice):
 // X11 in an X11 session whose display answers, the wlroots backend in a Wayland session

@@ -1,4 +1,4 @@
-#include "PrivateLocalServer.h"
+#include "platform/linux/PrivateLocalServer.h"
 
 #include <cerrno>
 #include <cstring>
@@ -15,7 +15,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include "PrivateFolder.h"
+#include "core/PrivateFolder.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

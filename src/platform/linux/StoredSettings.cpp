@@ -1,4 +1,4 @@
-#include "StoredSettings.h"
+#include "platform/linux/StoredSettings.h"
 
 #include <algorithm>
 #include <functional>
@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QSettings>
 
-#include "FocusSessionStore.h"
+#include "core/FocusSessionStore.h"
 
 using namespace Qt::StringLiterals;
 

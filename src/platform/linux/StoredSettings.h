@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include "Scheduler.h"
+#include "core/Scheduler.h"
 
 class FocusSessionStore;
 class QSettings;

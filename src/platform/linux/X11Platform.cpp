@@ -1,4 +1,4 @@
-#include "X11Platform.h"
+#include "platform/linux/X11Platform.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include <QThread>
 #include <QWindow>
 
-#include "X11ScreenReader.h"
+#include "platform/linux/X11ScreenReader.h"
 
 using namespace Qt::StringLiterals;
 

@@ -5,10 +5,10 @@
 #include <QByteArray>
 #include <QHash>
 
-#include "DesktopBackend.h"
-#include "DesktopEntryCatalogue.h"
-#include "X11Connection.h"
-#include "X11Windows.h"
+#include "platform/linux/DesktopBackend.h"
+#include "platform/linux/DesktopEntryCatalogue.h"
+#include "platform/linux/X11Connection.h"
+#include "platform/linux/X11Windows.h"
 
 // The desktop as an X11 window manager that speaks EWMH shows it, with applications named
 // by their desktop entries.

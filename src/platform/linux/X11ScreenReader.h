@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 
-#include "ScreenReader.h"
+#include "core/ScreenReader.h"
 
 // Reads windows and pixels over a connection of its own, opened on the thread that uses
 // the reader, so a capture never shares the main thread's connection.

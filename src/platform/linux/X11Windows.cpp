@@ -1,4 +1,4 @@
-#include "X11Windows.h"
+#include "platform/linux/X11Windows.h"
 
 #include <algorithm>
 #include <array>
@@ -8,10 +8,10 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
-#include "BoundedText.h"
-#include "ProductInfo.h"
-#include "X11Connection.h"
-#include "XcbProperty.h"
+#include "core/ProductInfo.h"
+#include "platform/linux/BoundedText.h"
+#include "platform/linux/X11Connection.h"
+#include "platform/linux/XcbProperty.h"
 
 using namespace Qt::StringLiterals;
 

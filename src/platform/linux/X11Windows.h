@@ -10,8 +10,8 @@
 #include <QSet>
 #include <QString>
 
-#include "DesktopEntryIndex.h"
-#include "FrontmostApplication.h"
+#include "core/FrontmostApplication.h"
+#include "platform/linux/DesktopEntryIndex.h"
 
 class X11Connection;
 

@@ -1,4 +1,4 @@
-#include "XcbProperty.h"
+#include "platform/linux/XcbProperty.h"
 
 namespace XcbProperty {
 

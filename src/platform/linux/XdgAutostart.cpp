@@ -1,4 +1,4 @@
-#include "XdgAutostart.h"
+#include "platform/linux/XdgAutostart.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,7 +7,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include "ProductInfo.h"
+#include "core/ProductInfo.h"
 
 using namespace Qt::StringLiterals;
 

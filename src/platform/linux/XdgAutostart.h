@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "LoginItem.h"
+#include "core/LoginItem.h"
 
 // Starting Quilby at login the freedesktop.org way: a desktop entry in the user's
 // autostart folder, ~/.config/autostart/app.quilby.Quilby.desktop. The entry's presence

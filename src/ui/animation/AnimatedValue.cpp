@@ -1,4 +1,4 @@
-#include "AnimatedValue.h"
+#include "ui/animation/AnimatedValue.h"
 
 #include <algorithm>
 #include <cmath>

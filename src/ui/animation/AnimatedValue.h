@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "AnimationCurve.h"
-#include "Scheduler.h"
+#include "core/Scheduler.h"
+#include "ui/animation/AnimationCurve.h"
 
 // One number a view draws from, moving along a curve on the animation clock's time. It
 // remembers the value last shown and knows how far it must move before the picture

@@ -1,9 +1,9 @@
-#include "AnimationClock.h"
+#include "ui/animation/AnimationClock.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "MotionPreference.h"
+#include "ui/animation/MotionPreference.h"
 
 AnimationClock::AnimationClock(Scheduler& scheduler, QObject* parent)
     : AnimationClock(

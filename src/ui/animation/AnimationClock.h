@@ -6,7 +6,7 @@
 
 #include <QObject>
 
-#include "Scheduler.h"
+#include "core/Scheduler.h"
 
 // The one clock all our motion runs on. Views register a tick that brings their picture
 // up to date and says when it next changes; the clock sleeps until the earliest such

@@ -1,4 +1,4 @@
-#include "AnimationCurve.h"
+#include "ui/animation/AnimationCurve.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "Spring.h"
+#include "ui/animation/Spring.h"
 
 // How a value travels from where it is to its new target: a timing curve over a fixed
 // duration, or a spring that takes as long as it needs.

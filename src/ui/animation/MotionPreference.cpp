@@ -1,4 +1,4 @@
-#include "MotionPreference.h"
+#include "ui/animation/MotionPreference.h"
 
 #include <optional>
 

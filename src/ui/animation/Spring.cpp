@@ -1,4 +1,4 @@
-#include "Spring.h"
+#include "ui/animation/Spring.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "AppApprovalModalView.h"
+#include "ui/dialogs/AppApprovalModalView.h"
 
 #include <cmath>
 
@@ -11,16 +11,16 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "AnimationClock.h"
-#include "FieldFrame.h"
-#include "FocusSessionStore.h"
-#include "KitStyle.h"
-#include "PaintedButton.h"
-#include "PillLabel.h"
-#include "PlainTextField.h"
-#include "QuilbyTheme.h"
-#include "SidewaysWheel.h"
-#include "WrappedTextLabel.h"
+#include "core/FocusSessionStore.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/kit/FieldFrame.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/PaintedButton.h"
+#include "ui/kit/PillLabel.h"
+#include "ui/kit/PlainTextField.h"
+#include "ui/kit/QuilbyTheme.h"
+#include "ui/kit/SidewaysWheel.h"
+#include "ui/kit/WrappedTextLabel.h"
 
 using namespace Qt::StringLiterals;
 using QuilbyTheme::white;

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "Scheduler.h"
+#include "core/Scheduler.h"
 
 class AnimationClock;
 class FocusSessionStore;

@@ -1,7 +1,7 @@
-#include "AppApprovalPanelController.h"
+#include "ui/dialogs/AppApprovalPanelController.h"
 
-#include "AppApprovalModalView.h"
-#include "FloatingPanel.h"
+#include "ui/dialogs/AppApprovalModalView.h"
+#include "ui/kit/FloatingPanel.h"
 
 using namespace Qt::StringLiterals;
 

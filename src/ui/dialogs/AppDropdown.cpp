@@ -1,4 +1,4 @@
-#include "AppDropdown.h"
+#include "ui/dialogs/AppDropdown.h"
 
 #include <cmath>
 
@@ -7,10 +7,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "AnimationClock.h"
-#include "AppOptionList.h"
-#include "KitStyle.h"
-#include "QuilbyTheme.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/dialogs/AppOptionList.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/QuilbyTheme.h"
 
 namespace {
 

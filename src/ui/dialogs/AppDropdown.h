@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "AnimatedValue.h"
+#include "ui/animation/AnimatedValue.h"
 
 class AnimationClock;
 class AppIconCache;

@@ -1,13 +1,13 @@
-#include "AppIconCache.h"
+#include "ui/dialogs/AppIconCache.h"
 
 #include <cmath>
 
 #include <QPaintDevice>
 #include <QPainter>
 
-#include "AppIconImage.h"
-#include "FocusSessionStore.h"
-#include "KitStyle.h"
+#include "core/FocusSessionStore.h"
+#include "ui/kit/AppIconImage.h"
+#include "ui/kit/KitStyle.h"
 
 AppIconCache::AppIconCache(const FocusSessionStore& store) : m_store(store)
 {}

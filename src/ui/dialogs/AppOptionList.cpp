@@ -1,4 +1,4 @@
-#include "AppOptionList.h"
+#include "ui/dialogs/AppOptionList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +9,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "AppIconCache.h"
-#include "AppOptionListAccessible.h"
-#include "KitStyle.h"
-#include "QuilbyTheme.h"
-#include "SymbolGlyph.h"
+#include "ui/dialogs/AppIconCache.h"
+#include "ui/dialogs/AppOptionListAccessible.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/QuilbyTheme.h"
+#include "ui/kit/SymbolGlyph.h"
 
 using namespace Qt::StringLiterals;
 using QuilbyTheme::white;

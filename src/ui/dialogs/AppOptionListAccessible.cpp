@@ -1,6 +1,6 @@
-#include "AppOptionListAccessible.h"
+#include "ui/dialogs/AppOptionListAccessible.h"
 
-#include "AppOptionList.h"
+#include "ui/dialogs/AppOptionList.h"
 
 using namespace Qt::StringLiterals;
 

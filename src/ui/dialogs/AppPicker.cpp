@@ -1,4 +1,4 @@
-#include "AppPicker.h"
+#include "ui/dialogs/AppPicker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,18 +10,18 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "AppDropdown.h"
-#include "AppIconCache.h"
-#include "AppOptionList.h"
-#include "FieldFrame.h"
-#include "FocusSessionStore.h"
-#include "KitStyle.h"
-#include "PaintedButton.h"
-#include "PaintedLayer.h"
-#include "PillLabel.h"
-#include "PlainTextField.h"
-#include "QuilbyTheme.h"
-#include "SetupFormParts.h"
+#include "core/FocusSessionStore.h"
+#include "ui/dialogs/AppDropdown.h"
+#include "ui/dialogs/AppIconCache.h"
+#include "ui/dialogs/AppOptionList.h"
+#include "ui/dialogs/SetupFormParts.h"
+#include "ui/kit/FieldFrame.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/PaintedButton.h"
+#include "ui/kit/PaintedLayer.h"
+#include "ui/kit/PillLabel.h"
+#include "ui/kit/PlainTextField.h"
+#include "ui/kit/QuilbyTheme.h"
 
 using namespace Qt::StringLiterals;
 using QuilbyTheme::white;

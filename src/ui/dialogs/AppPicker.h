@@ -5,7 +5,7 @@
 #include <QList>
 #include <QWidget>
 
-#include "InstalledAppOption.h"
+#include "core/InstalledAppOption.h"
 
 class AnimationClock;
 class AppDropdown;

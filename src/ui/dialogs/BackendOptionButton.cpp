@@ -1,14 +1,14 @@
-#include "BackendOptionButton.h"
+#include "ui/dialogs/BackendOptionButton.h"
 
 #include <cmath>
 
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include "AnimationClock.h"
-#include "KitStyle.h"
-#include "QuilbyTheme.h"
-#include "SymbolGlyph.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/QuilbyTheme.h"
+#include "ui/kit/SymbolGlyph.h"
 
 using namespace Qt::StringLiterals;
 using QuilbyTheme::white;

@@ -4,8 +4,8 @@
 
 #include <QAbstractButton>
 
-#include "AIBackend.h"
-#include "AnimatedValue.h"
+#include "core/AIBackend.h"
+#include "ui/animation/AnimatedValue.h"
 
 class AnimationClock;
 

@@ -1,14 +1,14 @@
-#include "DomainChip.h"
+#include "ui/dialogs/DomainChip.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 
-#include "AnimationClock.h"
-#include "KitStyle.h"
-#include "PaintedButton.h"
-#include "QuilbyTheme.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/PaintedButton.h"
+#include "ui/kit/QuilbyTheme.h"
 
 using namespace Qt::StringLiterals;
 using QuilbyTheme::white;

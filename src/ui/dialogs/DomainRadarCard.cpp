@@ -1,17 +1,17 @@
-#include "DomainRadarCard.h"
+#include "ui/dialogs/DomainRadarCard.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "DomainChip.h"
-#include "FieldFrame.h"
-#include "FocusSessionStore.h"
-#include "KitStyle.h"
-#include "PaintedButton.h"
-#include "PlainTextField.h"
-#include "QuilbyTheme.h"
-#include "SetupFormParts.h"
-#include "WrappingFlowLayout.h"
+#include "core/FocusSessionStore.h"
+#include "ui/dialogs/DomainChip.h"
+#include "ui/dialogs/SetupFormParts.h"
+#include "ui/kit/FieldFrame.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/PaintedButton.h"
+#include "ui/kit/PlainTextField.h"
+#include "ui/kit/QuilbyTheme.h"
+#include "ui/kit/WrappingFlowLayout.h"
 
 using namespace Qt::StringLiterals;
 using QuilbyTheme::white;

@@ -1,12 +1,12 @@
-#include "EvaluatorCard.h"
+#include "ui/dialogs/EvaluatorCard.h"
 
 #include <algorithm>
 
 #include <QVBoxLayout>
 
-#include "BackendOptionButton.h"
-#include "FocusSessionStore.h"
-#include "SetupFormParts.h"
+#include "core/FocusSessionStore.h"
+#include "ui/dialogs/BackendOptionButton.h"
+#include "ui/dialogs/SetupFormParts.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,23 +1,23 @@
-#include "FocusSessionCard.h"
+#include "ui/dialogs/FocusSessionCard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "AppPicker.h"
-#include "CallToActionButton.h"
-#include "FieldFrame.h"
-#include "FocusSessionStore.h"
-#include "GlyphTile.h"
-#include "KitStyle.h"
-#include "KnownApplications.h"
-#include "LockInTimer.h"
-#include "PaintedButton.h"
-#include "PlainTextField.h"
-#include "QuilbyTheme.h"
-#include "SegmentedSwitch.h"
-#include "SetupFormParts.h"
-#include "ToggleSwitch.h"
+#include "core/FocusSessionStore.h"
+#include "core/KnownApplications.h"
+#include "ui/dialogs/AppPicker.h"
+#include "ui/dialogs/LockInTimer.h"
+#include "ui/dialogs/SetupFormParts.h"
+#include "ui/kit/CallToActionButton.h"
+#include "ui/kit/FieldFrame.h"
+#include "ui/kit/GlyphTile.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/PaintedButton.h"
+#include "ui/kit/PlainTextField.h"
+#include "ui/kit/QuilbyTheme.h"
+#include "ui/kit/SegmentedSwitch.h"
+#include "ui/kit/ToggleSwitch.h"
 
 using namespace Qt::StringLiterals;
 using QuilbyTheme::white;

@@ -1,18 +1,18 @@
-#include "LockInTimer.h"
+#include "ui/dialogs/LockInTimer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
 
-#include "AnimationClock.h"
-#include "FieldFrame.h"
-#include "FocusSessionStore.h"
-#include "KitStyle.h"
-#include "PaintedButton.h"
-#include "PlainTextField.h"
-#include "QuilbyTheme.h"
-#include "SetupFormParts.h"
+#include "core/FocusSessionStore.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/dialogs/SetupFormParts.h"
+#include "ui/kit/FieldFrame.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/PaintedButton.h"
+#include "ui/kit/PlainTextField.h"
+#include "ui/kit/QuilbyTheme.h"
 
 using namespace Qt::StringLiterals;
 using QuilbyTheme::white;

@@ -1,15 +1,15 @@
-#include "LoginItemRow.h"
+#include "ui/dialogs/LoginItemRow.h"
 
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "GlyphTile.h"
-#include "KitStyle.h"
-#include "LoginItem.h"
-#include "QuilbyTheme.h"
-#include "ToggleSwitch.h"
-#include "WrappedTextLabel.h"
+#include "core/LoginItem.h"
+#include "ui/kit/GlyphTile.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/QuilbyTheme.h"
+#include "ui/kit/ToggleSwitch.h"
+#include "ui/kit/WrappedTextLabel.h"
 
 using namespace Qt::StringLiterals;
 using QuilbyTheme::white;

@@ -1,10 +1,10 @@
-#include "MascotBadge.h"
+#include "ui/dialogs/MascotBadge.h"
 
 #include <cmath>
 
 #include <QPainter>
 
-#include "QuilbyView.h"
+#include "ui/display/QuilbyView.h"
 
 MascotBadge::MascotBadge(AnimationClock& clock, Look look, QWidget* host)
     : QWidget(host), m_look(std::move(look)), m_mascot(new QuilbyView(clock, m_look.mascotSize, host))

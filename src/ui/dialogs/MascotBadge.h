@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "QuilbyState.h"
-#include "QuilbyView.h"
+#include "core/QuilbyState.h"
+#include "ui/display/QuilbyView.h"
 
 class AnimationClock;
 

@@ -1,13 +1,13 @@
-#include "PermissionRow.h"
+#include "ui/dialogs/PermissionRow.h"
 
 #include <QHBoxLayout>
 
-#include "GlyphTile.h"
-#include "KitStyle.h"
-#include "PaintedButton.h"
-#include "QuilbyTheme.h"
-#include "SetupFormParts.h"
-#include "WrappedTextLabel.h"
+#include "ui/dialogs/SetupFormParts.h"
+#include "ui/kit/GlyphTile.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/PaintedButton.h"
+#include "ui/kit/QuilbyTheme.h"
+#include "ui/kit/WrappedTextLabel.h"
 
 using QuilbyTheme::white;
 

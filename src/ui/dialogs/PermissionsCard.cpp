@@ -1,10 +1,10 @@
-#include "PermissionsCard.h"
+#include "ui/dialogs/PermissionsCard.h"
 
 #include <QVBoxLayout>
 
-#include "PermissionRow.h"
-#include "PermissionsManager.h"
-#include "SetupFormParts.h"
+#include "sensing/PermissionsManager.h"
+#include "ui/dialogs/PermissionRow.h"
+#include "ui/dialogs/SetupFormParts.h"
 
 using namespace Qt::StringLiterals;
 

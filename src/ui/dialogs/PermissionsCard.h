@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "PermissionWording.h"
+#include "core/PermissionWording.h"
 
 class PermissionRow;
 class PermissionsManager;

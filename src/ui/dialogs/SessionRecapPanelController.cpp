@@ -1,7 +1,7 @@
-#include "SessionRecapPanelController.h"
+#include "ui/dialogs/SessionRecapPanelController.h"
 
-#include "FloatingPanel.h"
-#include "SessionRecapView.h"
+#include "ui/dialogs/SessionRecapView.h"
+#include "ui/kit/FloatingPanel.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "SessionRecapView.h"
+#include "ui/dialogs/SessionRecapView.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -8,15 +8,15 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "FigureTile.h"
-#include "FocusSessionStore.h"
-#include "KitStyle.h"
-#include "MascotBadge.h"
-#include "PaintedButton.h"
-#include "ProgressSpinner.h"
-#include "QuilbyTheme.h"
-#include "TodaysFocus.h"
-#include "WrappedTextLabel.h"
+#include "core/FocusSessionStore.h"
+#include "core/TodaysFocus.h"
+#include "ui/dialogs/MascotBadge.h"
+#include "ui/kit/FigureTile.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/PaintedButton.h"
+#include "ui/kit/ProgressSpinner.h"
+#include "ui/kit/QuilbyTheme.h"
+#include "ui/kit/WrappedTextLabel.h"
 
 using namespace Qt::StringLiterals;
 using QuilbyTheme::white;

@@ -1,4 +1,4 @@
-#include "SessionSetupView.h"
+#include "ui/dialogs/SessionSetupView.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -8,23 +8,23 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "AnimationClock.h"
-#include "AppPicker.h"
-#include "DomainRadarCard.h"
-#include "EvaluatorCard.h"
-#include "FocusSessionCard.h"
-#include "FocusSessionStore.h"
-#include "KitStyle.h"
-#include "LiquidGlassBackdrop.h"
-#include "LoginItemRow.h"
-#include "MascotBadge.h"
-#include "PaintedLayer.h"
-#include "PermissionsCard.h"
-#include "PermissionsManager.h"
-#include "QuilbyTheme.h"
-#include "SetupFormParts.h"
-#include "SmokedGlassCard.h"
-#include "WrappedTextLabel.h"
+#include "core/FocusSessionStore.h"
+#include "sensing/PermissionsManager.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/dialogs/AppPicker.h"
+#include "ui/dialogs/DomainRadarCard.h"
+#include "ui/dialogs/EvaluatorCard.h"
+#include "ui/dialogs/FocusSessionCard.h"
+#include "ui/dialogs/LoginItemRow.h"
+#include "ui/dialogs/MascotBadge.h"
+#include "ui/dialogs/PermissionsCard.h"
+#include "ui/dialogs/SetupFormParts.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/LiquidGlassBackdrop.h"
+#include "ui/kit/PaintedLayer.h"
+#include "ui/kit/QuilbyTheme.h"
+#include "ui/kit/SmokedGlassCard.h"
+#include "ui/kit/WrappedTextLabel.h"
 
 using namespace Qt::StringLiterals;
 using QuilbyTheme::white;

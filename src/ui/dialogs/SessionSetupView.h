@@ -5,7 +5,7 @@
 #include <QMap>
 #include <QWidget>
 
-#include "AIBackend.h"
+#include "core/AIBackend.h"
 
 class AnimationClock;
 class DomainRadarCard;

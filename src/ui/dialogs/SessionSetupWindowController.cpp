@@ -1,14 +1,14 @@
-#include "SessionSetupWindowController.h"
+#include "ui/dialogs/SessionSetupWindowController.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "FloatingPanel.h"
-#include "FocusSessionStore.h"
-#include "PermissionsManager.h"
-#include "QuilbyTheme.h"
-#include "SessionSetupView.h"
-#include "WindowSystemHints.h"
+#include "core/FocusSessionStore.h"
+#include "sensing/PermissionsManager.h"
+#include "ui/dialogs/SessionSetupView.h"
+#include "ui/kit/FloatingPanel.h"
+#include "ui/kit/QuilbyTheme.h"
+#include "windowing/WindowSystemHints.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,16 +1,16 @@
-#include "SetupFormParts.h"
+#include "ui/dialogs/SetupFormParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "GlyphTile.h"
-#include "KitStyle.h"
-#include "PaintedLayer.h"
-#include "QuilbyTheme.h"
-#include "SmokedGlassCard.h"
-#include "WrappedTextLabel.h"
+#include "ui/kit/GlyphTile.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/PaintedLayer.h"
+#include "ui/kit/QuilbyTheme.h"
+#include "ui/kit/SmokedGlassCard.h"
+#include "ui/kit/WrappedTextLabel.h"
 
 namespace SetupFormParts {
 

@@ -1,7 +1,7 @@
-#include "StickyNotePanelController.h"
+#include "ui/dialogs/StickyNotePanelController.h"
 
-#include "FloatingPanel.h"
-#include "StickyNoteView.h"
+#include "ui/dialogs/StickyNoteView.h"
+#include "ui/kit/FloatingPanel.h"
 
 using namespace Qt::StringLiterals;
 

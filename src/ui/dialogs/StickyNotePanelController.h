@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-#include "FloatingPanel.h"
+#include "ui/kit/FloatingPanel.h"
 
 class AnimationClock;
 class FocusSessionStore;

@@ -1,4 +1,4 @@
-#include "StickyNoteView.h"
+#include "ui/dialogs/StickyNoteView.h"
 
 #include <cmath>
 
@@ -13,12 +13,12 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
-#include "AnimationClock.h"
-#include "FocusSessionStore.h"
-#include "KitStyle.h"
-#include "QuilbyTheme.h"
-#include "SymbolGlyph.h"
-#include "TextBlock.h"
+#include "core/FocusSessionStore.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/QuilbyTheme.h"
+#include "ui/kit/SymbolGlyph.h"
+#include "ui/kit/TextBlock.h"
 
 using namespace Qt::StringLiterals;
 using QuilbyTheme::rgb;

@@ -5,10 +5,10 @@
 #include <QPainterPath>
 #include <QWidget>
 
-#include "AnimatedValue.h"
-#include "Scheduler.h"
-#include "SoftShadow.h"
-#include "TempAppHandoffMode.h"
+#include "core/Scheduler.h"
+#include "core/TempAppHandoffMode.h"
+#include "ui/animation/AnimatedValue.h"
+#include "ui/kit/SoftShadow.h"
 
 class AnimationClock;
 class FocusSessionStore;

@@ -1,7 +1,7 @@
-#include "DynamicIslandPanelController.h"
+#include "ui/display/DynamicIslandPanelController.h"
 
-#include "DynamicIslandView.h"
-#include "FloatingPanel.h"
+#include "ui/display/DynamicIslandView.h"
+#include "ui/kit/FloatingPanel.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "DynamicIslandView.h"
+#include "ui/display/DynamicIslandView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,12 +8,12 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "AnimationClock.h"
-#include "FocusSessionStore.h"
-#include "QuilbyBodyShape.h"
-#include "QuilbyColors.h"
-#include "QuilbyTheme.h"
-#include "QuilbyView.h"
+#include "core/FocusSessionStore.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/display/QuilbyBodyShape.h"
+#include "ui/display/QuilbyColors.h"
+#include "ui/display/QuilbyView.h"
+#include "ui/kit/QuilbyTheme.h"
 
 using namespace Qt::StringLiterals;
 using QuilbyTheme::rgb;

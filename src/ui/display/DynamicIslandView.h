@@ -5,9 +5,9 @@
 
 #include <QWidget>
 
-#include "AnimatedValue.h"
-#include "QuilbyState.h"
-#include "SoftShadow.h"
+#include "core/QuilbyState.h"
+#include "ui/animation/AnimatedValue.h"
+#include "ui/kit/SoftShadow.h"
 
 class AnimationClock;
 class FocusSessionStore;

@@ -1,12 +1,12 @@
-#include "MascotBodyCache.h"
+#include "ui/display/MascotBodyCache.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <QPainter>
 
-#include "QuilbyBodyShape.h"
-#include "QuilbyTheme.h"
+#include "ui/display/QuilbyBodyShape.h"
+#include "ui/kit/QuilbyTheme.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QRectF>
 #include <QTransform>
 
-#include "SoftShadow.h"
+#include "ui/kit/SoftShadow.h"
 
 class QPainter;
 

@@ -1,4 +1,4 @@
-#include "MenuBarPopoverView.h"
+#include "ui/display/MenuBarPopoverView.h"
 
 #include <algorithm>
 
@@ -8,19 +8,19 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "AppIconTile.h"
-#include "AvatarFrame.h"
-#include "FocusSessionStore.h"
-#include "KitStyle.h"
-#include "PopoverButton.h"
-#include "PopoverCard.h"
-#include "PopoverText.h"
-#include "QuilbyTheme.h"
-#include "QuilbyView.h"
-#include "SlimProgressBar.h"
-#include "StatusDot.h"
-#include "TodaysFocus.h"
-#include "UpdateChecker.h"
+#include "core/FocusSessionStore.h"
+#include "core/TodaysFocus.h"
+#include "ui/display/QuilbyView.h"
+#include "ui/kit/AppIconTile.h"
+#include "ui/kit/AvatarFrame.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/PopoverButton.h"
+#include "ui/kit/PopoverCard.h"
+#include "ui/kit/PopoverText.h"
+#include "ui/kit/QuilbyTheme.h"
+#include "ui/kit/SlimProgressBar.h"
+#include "ui/kit/StatusDot.h"
+#include "update/UpdateChecker.h"
 
 using namespace Qt::StringLiterals;
 using QuilbyTheme::rgb;

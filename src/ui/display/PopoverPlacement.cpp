@@ -1,4 +1,4 @@
-#include "PopoverPlacement.h"
+#include "ui/display/PopoverPlacement.h"
 
 #include <algorithm>
 

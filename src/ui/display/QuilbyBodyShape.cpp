@@ -1,4 +1,4 @@
-#include "QuilbyBodyShape.h"
+#include "ui/display/QuilbyBodyShape.h"
 
 namespace QuilbyBodyShape {
 

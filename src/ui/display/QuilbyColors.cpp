@@ -1,6 +1,6 @@
-#include "QuilbyColors.h"
+#include "ui/display/QuilbyColors.h"
 
-#include "QuilbyTheme.h"
+#include "ui/kit/QuilbyTheme.h"
 
 using QuilbyTheme::rgb;
 

@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-#include "QuilbyState.h"
+#include "core/QuilbyState.h"
 
 // The mascot's colours per state, from the theme's colour roles.
 namespace QuilbyColors {

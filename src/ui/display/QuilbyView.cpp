@@ -1,4 +1,4 @@
-#include "QuilbyView.h"
+#include "ui/display/QuilbyView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 
 #include <QPainter>
 
-#include "AnimationClock.h"
-#include "QuilbyBodyShape.h"
-#include "QuilbyColors.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/display/QuilbyBodyShape.h"
+#include "ui/display/QuilbyColors.h"
 
 using namespace Qt::StringLiterals;
 

@@ -7,9 +7,9 @@
 #include <QTransform>
 #include <QWidget>
 
-#include "AnimatedValue.h"
-#include "MascotBodyCache.h"
-#include "QuilbyState.h"
+#include "core/QuilbyState.h"
+#include "ui/animation/AnimatedValue.h"
+#include "ui/display/MascotBodyCache.h"
 
 class AnimationClock;
 

@@ -1,4 +1,4 @@
-#include "AppIconImage.h"
+#include "ui/kit/AppIconImage.h"
 
 #include <algorithm>
 

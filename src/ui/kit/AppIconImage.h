@@ -2,7 +2,7 @@
 
 #include <QPixmap>
 
-#include "AppIcon.h"
+#include "core/AppIcon.h"
 
 // Turns the store's description of an application's icon into a picture: a theme icon
 // by name, an image file, or the desktop's generic application icon.

@@ -1,11 +1,11 @@
-#include "AppIconTile.h"
+#include "ui/kit/AppIconTile.h"
 
 #include <algorithm>
 
 #include <QPainter>
 #include <QPainterPath>
 
-#include "AppIconImage.h"
+#include "ui/kit/AppIconImage.h"
 
 AppIconTile::AppIconTile(QWidget* parent) : QWidget(parent)
 {

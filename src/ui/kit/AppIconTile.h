@@ -3,7 +3,7 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "AppIcon.h"
+#include "core/AppIcon.h"
 
 // An application's icon in a small rounded square, rendered once per icon at the screen's
 // pixel ratio.

@@ -1,8 +1,8 @@
-#include "AvatarFrame.h"
+#include "ui/kit/AvatarFrame.h"
 
 #include <QPainter>
 
-#include "QuilbyTheme.h"
+#include "ui/kit/QuilbyTheme.h"
 
 using QuilbyTheme::white;
 

@@ -1,4 +1,4 @@
-#include "CallToActionButton.h"
+#include "ui/kit/CallToActionButton.h"
 
 #include <cmath>
 
@@ -6,9 +6,9 @@
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 
-#include "AnimationClock.h"
-#include "KitStyle.h"
-#include "QuilbyTheme.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/QuilbyTheme.h"
 
 using QuilbyTheme::white;
 

@@ -2,8 +2,8 @@
 
 #include <QAbstractButton>
 
-#include "AnimatedValue.h"
-#include "SymbolGlyph.h"
+#include "ui/animation/AnimatedValue.h"
+#include "ui/kit/SymbolGlyph.h"
 
 class AnimationClock;
 class QGraphicsDropShadowEffect;

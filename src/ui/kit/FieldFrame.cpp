@@ -1,11 +1,11 @@
-#include "FieldFrame.h"
+#include "ui/kit/FieldFrame.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 
-#include "KitStyle.h"
-#include "QuilbyTheme.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/QuilbyTheme.h"
 
 FieldFrame::FieldFrame(Style style, qreal radius, QMargins padding, QWidget* parent)
     : QWidget(parent), m_style(style), m_radius(radius), m_row(new QHBoxLayout(this))

@@ -1,12 +1,12 @@
-#include "FigureTile.h"
+#include "ui/kit/FigureTile.h"
 
 #include <cmath>
 
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include "KitStyle.h"
-#include "QuilbyTheme.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/QuilbyTheme.h"
 
 using QuilbyTheme::white;
 

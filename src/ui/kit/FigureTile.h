@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "SymbolGlyph.h"
+#include "ui/kit/SymbolGlyph.h"
 
 // One figure of a finished sprint: a small glyph and title above the value, on a
 // quiet tile that shares its row equally with its neighbours.

@@ -1,4 +1,4 @@
-#include "FloatingPanel.h"
+#include "ui/kit/FloatingPanel.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "WindowSystemHints.h"
+#include "windowing/WindowSystemHints.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,9 +1,9 @@
-#include "GlyphTile.h"
+#include "ui/kit/GlyphTile.h"
 
 #include <QPainter>
 
-#include "KitStyle.h"
-#include "SymbolGlyph.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/SymbolGlyph.h"
 
 GlyphTile::GlyphTile(const QString& symbol, int edge, Look look, QWidget* parent)
     : QWidget(parent), m_symbol(symbol), m_look(std::move(look))

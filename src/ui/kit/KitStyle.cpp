@@ -1,4 +1,4 @@
-#include "KitStyle.h"
+#include "ui/kit/KitStyle.h"
 
 #include <algorithm>
 
@@ -8,8 +8,8 @@
 #include <QScrollBar>
 #include <QWidget>
 
-#include "QuilbyTheme.h"
-#include "SubtleDotGridBackground.h"
+#include "ui/kit/QuilbyTheme.h"
+#include "ui/kit/SubtleDotGridBackground.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,10 +1,10 @@
-#include "LiquidGlassBackdrop.h"
+#include "ui/kit/LiquidGlassBackdrop.h"
 
 #include <QPainter>
 #include <QWindow>
 
-#include "QuilbyTheme.h"
-#include "WindowSystemHints.h"
+#include "ui/kit/QuilbyTheme.h"
+#include "windowing/WindowSystemHints.h"
 
 LiquidGlassBackdrop::LiquidGlassBackdrop(WindowSystemHints* hints, QWidget* parent) : QWidget(parent), m_hints(hints)
 {

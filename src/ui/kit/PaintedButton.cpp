@@ -1,4 +1,4 @@
-#include "PaintedButton.h"
+#include "ui/kit/PaintedButton.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include "AnimationClock.h"
-#include "KitStyle.h"
-#include "QuilbyTheme.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/QuilbyTheme.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QBrush>
 #include <QMarginsF>
 
-#include "AnimatedValue.h"
-#include "SymbolGlyph.h"
+#include "ui/animation/AnimatedValue.h"
+#include "ui/kit/SymbolGlyph.h"
 
 class AnimationClock;
 

@@ -1,4 +1,4 @@
-#include "PaintedLayer.h"
+#include "ui/kit/PaintedLayer.h"
 
 #include <QPainter>
 

@@ -1,11 +1,11 @@
-#include "PillLabel.h"
+#include "ui/kit/PillLabel.h"
 
 #include <cmath>
 
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include "KitStyle.h"
+#include "ui/kit/KitStyle.h"
 
 PillLabel::PillLabel(const QString& text, Look look, QWidget* parent) : QWidget(parent), m_look(std::move(look))
 {

@@ -1,9 +1,9 @@
-#include "PlainTextField.h"
+#include "ui/kit/PlainTextField.h"
 
 #include <QPalette>
 
-#include "KitStyle.h"
-#include "QuilbyTheme.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/QuilbyTheme.h"
 
 PlainTextField::PlainTextField(const QString& placeholder, const QFont& font, QWidget* parent) : QLineEdit(parent)
 {

@@ -1,4 +1,4 @@
-#include "PopoverButton.h"
+#include "ui/kit/PopoverButton.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "QuilbyTheme.h"
+#include "ui/kit/QuilbyTheme.h"
 
 namespace {
 

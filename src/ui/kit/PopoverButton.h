@@ -4,7 +4,7 @@
 #include <QBrush>
 #include <QFont>
 
-#include "SymbolGlyph.h"
+#include "ui/kit/SymbolGlyph.h"
 
 class QGraphicsDropShadowEffect;
 

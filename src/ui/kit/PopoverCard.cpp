@@ -1,4 +1,4 @@
-#include "PopoverCard.h"
+#include "ui/kit/PopoverCard.h"
 
 #include <QPainter>
 #include <QPainterPath>

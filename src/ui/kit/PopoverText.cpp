@@ -1,4 +1,4 @@
-#include "PopoverText.h"
+#include "ui/kit/PopoverText.h"
 
 #include <cmath>
 

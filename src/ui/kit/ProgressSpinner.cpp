@@ -1,11 +1,11 @@
-#include "ProgressSpinner.h"
+#include "ui/kit/ProgressSpinner.h"
 
 #include <cmath>
 #include <numbers>
 
 #include <QPainter>
 
-#include "AnimationClock.h"
+#include "ui/animation/AnimationClock.h"
 
 ProgressSpinner::ProgressSpinner(AnimationClock& clock, int diameter, QColor color, QWidget* parent)
     : QWidget(parent), m_clock(clock), m_diameter(diameter), m_color(std::move(color))

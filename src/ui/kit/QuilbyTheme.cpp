@@ -1,4 +1,4 @@
-#include "QuilbyTheme.h"
+#include "ui/kit/QuilbyTheme.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

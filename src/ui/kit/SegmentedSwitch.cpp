@@ -1,12 +1,12 @@
-#include "SegmentedSwitch.h"
+#include "ui/kit/SegmentedSwitch.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 
-#include "AnimationClock.h"
-#include "KitStyle.h"
-#include "PaintedButton.h"
-#include "QuilbyTheme.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/PaintedButton.h"
+#include "ui/kit/QuilbyTheme.h"
 
 using QuilbyTheme::white;
 

@@ -1,4 +1,4 @@
-#include "SidewaysWheel.h"
+#include "ui/kit/SidewaysWheel.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,10 +1,10 @@
-#include "SlimProgressBar.h"
+#include "ui/kit/SlimProgressBar.h"
 
 #include <algorithm>
 
 #include <QPainter>
 
-#include "QuilbyTheme.h"
+#include "ui/kit/QuilbyTheme.h"
 
 SlimProgressBar::SlimProgressBar(QWidget* parent) : QWidget(parent)
 {

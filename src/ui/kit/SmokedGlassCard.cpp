@@ -1,4 +1,4 @@
-#include "SmokedGlassCard.h"
+#include "ui/kit/SmokedGlassCard.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
@@ -6,8 +6,8 @@
 #include <QRadialGradient>
 #include <QVBoxLayout>
 
-#include "QuilbyTheme.h"
-#include "SubtleDotGridBackground.h"
+#include "ui/kit/QuilbyTheme.h"
+#include "ui/kit/SubtleDotGridBackground.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "SoftShadow.h"
+#include "ui/kit/SoftShadow.h"
 
 #include <algorithm>
 #include <cmath>

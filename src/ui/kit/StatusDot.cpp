@@ -1,4 +1,4 @@
-#include "StatusDot.h"
+#include "ui/kit/StatusDot.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "SubtleDotGridBackground.h"
+#include "ui/kit/SubtleDotGridBackground.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "SymbolGlyph.h"
+#include "ui/kit/SymbolGlyph.h"
 
 #include <array>
 #include <cmath>

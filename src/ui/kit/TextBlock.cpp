@@ -1,4 +1,4 @@
-#include "TextBlock.h"
+#include "ui/kit/TextBlock.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
-#include "ToggleSwitch.h"
+#include "ui/kit/ToggleSwitch.h"
 
 #include <QPainter>
 
-#include "AnimationClock.h"
-#include "KitStyle.h"
-#include "QuilbyTheme.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/QuilbyTheme.h"
 
 ToggleSwitch::ToggleSwitch(AnimationClock& clock, QColor tint, QWidget* parent)
     : QAbstractButton(parent), m_clock(clock), m_tint(std::move(tint)), m_position(0, 0.02)

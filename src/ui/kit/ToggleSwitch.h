@@ -2,7 +2,7 @@
 
 #include <QAbstractButton>
 
-#include "AnimatedValue.h"
+#include "ui/animation/AnimatedValue.h"
 
 class AnimationClock;
 

@@ -1,4 +1,4 @@
-#include "WrappedTextLabel.h"
+#include "ui/kit/WrappedTextLabel.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "TextBlock.h"
+#include "ui/kit/TextBlock.h"
 
 // A label for text of any length from anywhere: it wraps (inside over-long words too),
 // may show bold spans, may stop after a number of lines, and takes the height its width

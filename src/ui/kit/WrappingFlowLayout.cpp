@@ -1,4 +1,4 @@
-#include "WrappingFlowLayout.h"
+#include "ui/kit/WrappingFlowLayout.h"
 
 #include <algorithm>
 

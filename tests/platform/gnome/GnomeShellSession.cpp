@@ -17,7 +17,7 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include "GnomeShellExtension.h"
+#include "platform/linux/gnome/GnomeShellExtension.h"
 
 using namespace Qt::StringLiterals;
 

@@ -11,18 +11,18 @@
 #include <QProcess>
 #include <QTest>
 
-#include "GnomeShellExtension.h"
-#include "GnomeShellPlatform.h"
 #include "GnomeShellSession.h"
 #include "ManualScheduler.h"
-#include "NullPlatform.h"
-#include "PaintedButton.h"
-#include "PermissionRow.h"
-#include "PermissionsCard.h"
-#include "PermissionsManager.h"
-#include "PlatformFactory.h"
-#include "WrappedTextLabel.h"
 #include "XdgSandbox.h"
+#include "platform/linux/NullPlatform.h"
+#include "platform/linux/PlatformFactory.h"
+#include "platform/linux/gnome/GnomeShellExtension.h"
+#include "platform/linux/gnome/GnomeShellPlatform.h"
+#include "sensing/PermissionsManager.h"
+#include "ui/dialogs/PermissionRow.h"
+#include "ui/dialogs/PermissionsCard.h"
+#include "ui/kit/PaintedButton.h"
+#include "ui/kit/WrappedTextLabel.h"
 
 using namespace Qt::StringLiterals;
 

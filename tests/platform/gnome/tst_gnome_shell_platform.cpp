@@ -6,15 +6,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "AppWatcher.h"
 #include "FakeJudge.h"
-#include "FocusSessionStore.h"
-#include "GnomeShellExtension.h"
-#include "GnomeShellPlatform.h"
 #include "GnomeShellSession.h"
-#include "QtScheduler.h"
 #include "WaylandFixtureWindow.h"
 #include "XdgSandbox.h"
+#include "core/FocusSessionStore.h"
+#include "core/QtScheduler.h"
+#include "platform/linux/gnome/GnomeShellExtension.h"
+#include "platform/linux/gnome/GnomeShellPlatform.h"
+#include "sensing/AppWatcher.h"
 
 using namespace Qt::StringLiterals;
 

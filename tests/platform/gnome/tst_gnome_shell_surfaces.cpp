@@ -9,20 +9,20 @@
 #include <QTest>
 #include <QWindow>
 
-#include "AnimationClock.h"
-#include "AppApprovalModalView.h"
-#include "AppApprovalPanelController.h"
-#include "DynamicIslandPanelController.h"
 #include "FakeJudge.h"
-#include "FloatingPanel.h"
-#include "FocusSessionStore.h"
-#include "GnomeShellPlatform.h"
 #include "GnomeShellSession.h"
-#include "PlainTextField.h"
-#include "QtScheduler.h"
-#include "StickyNotePanelController.h"
 #include "WaylandFixtureWindow.h"
 #include "XdgSandbox.h"
+#include "core/FocusSessionStore.h"
+#include "core/QtScheduler.h"
+#include "platform/linux/gnome/GnomeShellPlatform.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/dialogs/AppApprovalModalView.h"
+#include "ui/dialogs/AppApprovalPanelController.h"
+#include "ui/dialogs/StickyNotePanelController.h"
+#include "ui/display/DynamicIslandPanelController.h"
+#include "ui/kit/FloatingPanel.h"
+#include "ui/kit/PlainTextField.h"
 
 using namespace Qt::StringLiterals;
 

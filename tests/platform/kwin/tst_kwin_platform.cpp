@@ -12,15 +12,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "AppWatcher.h"
 #include "FakeJudge.h"
-#include "FocusSessionStore.h"
-#include "KWinPlatform.h"
-#include "KWinScriptService.h"
 #include "KWinSession.h"
-#include "QtScheduler.h"
 #include "WaylandFixtureWindow.h"
 #include "XdgSandbox.h"
+#include "core/FocusSessionStore.h"
+#include "core/QtScheduler.h"
+#include "platform/linux/kwin/KWinPlatform.h"
+#include "platform/linux/kwin/KWinScriptService.h"
+#include "sensing/AppWatcher.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

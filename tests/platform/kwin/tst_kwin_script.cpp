@@ -8,7 +8,7 @@
 #include <QJsonObject>
 #include <QTest>
 
-#include "KWinScript.h"
+#include "platform/linux/kwin/KWinScript.h"
 
 using namespace Qt::StringLiterals;
 

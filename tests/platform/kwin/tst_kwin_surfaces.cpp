@@ -9,23 +9,23 @@
 #include <QTest>
 #include <QWindow>
 
-#include "AnimationClock.h"
-#include "AppApprovalModalView.h"
-#include "AppApprovalPanelController.h"
-#include "AppDelegate.h"
-#include "DynamicIslandPanelController.h"
 #include "FakeJudge.h"
-#include "FloatingPanel.h"
-#include "FocusSessionStore.h"
-#include "KWinPlatform.h"
 #include "KWinSession.h"
-#include "PlainTextField.h"
-#include "QtScheduler.h"
-#include "StickyNotePanelController.h"
-#include "StickyNoteView.h"
-#include "UpdateFeed.h"
 #include "WaylandFixtureWindow.h"
 #include "XdgSandbox.h"
+#include "app/AppDelegate.h"
+#include "core/FocusSessionStore.h"
+#include "core/QtScheduler.h"
+#include "platform/linux/kwin/KWinPlatform.h"
+#include "ui/animation/AnimationClock.h"
+#include "ui/dialogs/AppApprovalModalView.h"
+#include "ui/dialogs/AppApprovalPanelController.h"
+#include "ui/dialogs/StickyNotePanelController.h"
+#include "ui/dialogs/StickyNoteView.h"
+#include "ui/display/DynamicIslandPanelController.h"
+#include "ui/kit/FloatingPanel.h"
+#include "ui/kit/PlainTextField.h"
+#include "update/UpdateFeed.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

@@ -9,10 +9,10 @@
 #include <QTest>
 #include <QThread>
 
-#include "KWinPlatform.h"
-#include "KWinScriptService.h"
 #include "KWinSession.h"
 #include "XdgSandbox.h"
+#include "platform/linux/kwin/KWinPlatform.h"
+#include "platform/linux/kwin/KWinScriptService.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

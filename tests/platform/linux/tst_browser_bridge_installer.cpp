@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "BridgeProtocol.h"
-#include "BrowserBridgeInstaller.h"
+#include "platform/linux/BrowserBridgeInstaller.h"
 
 using namespace Qt::StringLiterals;
 

@@ -19,9 +19,9 @@
 #include <QTest>
 
 #include "BridgeProtocol.h"
-#include "BridgeTabReader.h"
-#include "BrowserBridgeServer.h"
 #include "FakePlatform.h"
+#include "platform/linux/BridgeTabReader.h"
+#include "platform/linux/BrowserBridgeServer.h"
 #include <grp.h>
 
 using namespace Qt::StringLiterals;

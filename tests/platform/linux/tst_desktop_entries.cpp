@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QTest>
 
-#include "DesktopEntryIndex.h"
 #include "XdgSandbox.h"
+#include "platform/linux/DesktopEntryIndex.h"
 
 using namespace Qt::StringLiterals;
 

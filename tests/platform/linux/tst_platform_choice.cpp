@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "PlatformChoice.h"
+#include "platform/linux/PlatformChoice.h"
 
 using namespace Qt::StringLiterals;
 using PlatformChoice::Backend;

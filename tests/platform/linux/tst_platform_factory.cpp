@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "NullPlatform.h"
-#include "PlatformFactory.h"
-#include "X11Platform.h"
+#include "platform/linux/NullPlatform.h"
+#include "platform/linux/PlatformFactory.h"
+#include "platform/linux/X11Platform.h"
 
 using namespace Qt::StringLiterals;
 

@@ -19,7 +19,7 @@
 #include <QTest>
 
 #include "CapturedWarnings.h"
-#include "PrivateLocalServer.h"
+#include "platform/linux/PrivateLocalServer.h"
 
 using namespace Qt::StringLiterals;
 

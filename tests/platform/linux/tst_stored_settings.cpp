@@ -6,7 +6,7 @@
 
 #include "CapturedWarnings.h"
 #include "StoreFixture.h"
-#include "StoredSettings.h"
+#include "platform/linux/StoredSettings.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

@@ -11,8 +11,8 @@
 
 #include "FixtureWindow.h"
 #include "PrivateXServer.h"
-#include "X11Platform.h"
 #include "XdgSandbox.h"
+#include "platform/linux/X11Platform.h"
 
 using namespace Qt::StringLiterals;
 

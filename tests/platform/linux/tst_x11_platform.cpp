@@ -7,11 +7,11 @@
 #include <QTest>
 
 #include "FixtureWindow.h"
-#include "ProductInfo.h"
 #include "TestDisplay.h"
-#include "X11Platform.h"
-#include "X11Windows.h"
 #include "XdgSandbox.h"
+#include "core/ProductInfo.h"
+#include "platform/linux/X11Platform.h"
+#include "platform/linux/X11Windows.h"
 
 using namespace Qt::StringLiterals;
 

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "XdgAutostart.h"
+#include "platform/linux/XdgAutostart.h"
 
 using namespace Qt::StringLiterals;
 

@@ -6,18 +6,18 @@
 #include <QTest>
 
 #include "FakeJudge.h"
-#include "FocusSessionStore.h"
-#include "InstanceCommands.h"
 #include "ManualScheduler.h"
-#include "NullPlatform.h"
-#include "PermissionRow.h"
-#include "PermissionsCard.h"
-#include "PermissionsManager.h"
-#include "PlatformFactory.h"
-#include "SingleInstance.h"
 #include "WestonSession.h"
-#include "WrappedTextLabel.h"
 #include "XdgSandbox.h"
+#include "app/InstanceCommands.h"
+#include "app/SingleInstance.h"
+#include "core/FocusSessionStore.h"
+#include "platform/linux/NullPlatform.h"
+#include "platform/linux/PlatformFactory.h"
+#include "sensing/PermissionsManager.h"
+#include "ui/dialogs/PermissionRow.h"
+#include "ui/dialogs/PermissionsCard.h"
+#include "ui/kit/WrappedTextLabel.h"
 
 using namespace Qt::StringLiterals;
 

@@ -4,15 +4,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "AppWatcher.h"
 #include "FakeJudge.h"
-#include "FocusSessionStore.h"
-#include "QtScheduler.h"
 #include "SwaySession.h"
-#include "WaylandConnection.h"
 #include "WaylandFixtureWindow.h"
-#include "WlrootsPlatform.h"
 #include "XdgSandbox.h"
+#include "core/FocusSessionStore.h"
+#include "core/QtScheduler.h"
+#include "platform/linux/wayland/WaylandConnection.h"
+#include "platform/linux/wayland/WlrootsPlatform.h"
+#include "sensing/AppWatcher.h"
 
 using namespace Qt::StringLiterals;
 

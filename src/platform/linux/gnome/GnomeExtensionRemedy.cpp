@@ -1,8 +1,8 @@
-#include "GnomeExtensionRemedy.h"
+#include "platform/linux/gnome/GnomeExtensionRemedy.h"
 
 #include <QThread>
 
-#include "GnomeShellExtension.h"
+#include "platform/linux/gnome/GnomeShellExtension.h"
 
 using namespace Qt::StringLiterals;
 

@@ -5,8 +5,8 @@
 #include <QDBusConnection>
 #include <QPointer>
 
-#include "DesktopRemedy.h"
-#include "GnomeExtensionSetup.h"
+#include "platform/linux/DesktopRemedy.h"
+#include "platform/linux/gnome/GnomeExtensionSetup.h"
 
 class QThread;
 

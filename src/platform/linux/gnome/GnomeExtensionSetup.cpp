@@ -1,4 +1,4 @@
-#include "GnomeExtensionSetup.h"
+#include "platform/linux/gnome/GnomeExtensionSetup.h"
 
 #include <memory>
 
@@ -11,8 +11,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include "GnomeShellExtension.h"
-#include "GnomeShellPlatform.h"
+#include "platform/linux/gnome/GnomeShellExtension.h"
+#include "platform/linux/gnome/GnomeShellPlatform.h"
 
 using namespace Qt::StringLiterals;
 

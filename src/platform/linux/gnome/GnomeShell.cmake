@@ -7,7 +7,6 @@ target_sources(quilby_platform_linux PRIVATE
     gnome/GnomeShellExtension.cpp gnome/GnomeShellExtension.h
     gnome/GnomeShellPlatform.cpp gnome/GnomeShellPlatform.h
 )
-target_include_directories(quilby_platform_linux PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/gnome)
 
 set(QUILBY_GNOME_SHELL_SOURCE ${PROJECT_SOURCE_DIR}/data/gnome-shell)
 set(QUILBY_GNOME_SHELL_BUILT ${CMAKE_CURRENT_BINARY_DIR}/gnome-shell CACHE INTERNAL

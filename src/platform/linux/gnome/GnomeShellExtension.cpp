@@ -1,4 +1,4 @@
-#include "GnomeShellExtension.h"
+#include "platform/linux/gnome/GnomeShellExtension.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "GnomeShellPlatform.h"
+#include "platform/linux/gnome/GnomeShellPlatform.h"
 
 #include <algorithm>
 
@@ -10,9 +10,9 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "DesktopEntryIndex.h"
-#include "GnomeShellExtension.h"
-#include "ProductInfo.h"
+#include "core/ProductInfo.h"
+#include "platform/linux/DesktopEntryIndex.h"
+#include "platform/linux/gnome/GnomeShellExtension.h"
 
 using namespace Qt::StringLiterals;
 

@@ -7,9 +7,9 @@
 #include <QDBusConnection>
 #include <QPointer>
 
-#include "DesktopBackend.h"
-#include "DesktopEntryCatalogue.h"
-#include "GnomeExtensionRemedy.h"
+#include "platform/linux/DesktopBackend.h"
+#include "platform/linux/DesktopEntryCatalogue.h"
+#include "platform/linux/gnome/GnomeExtensionRemedy.h"
 
 class QDBusMessage;
 class QDBusServiceWatcher;

@@ -1,4 +1,4 @@
-#include "KWinPlatform.h"
+#include "platform/linux/kwin/KWinPlatform.h"
 
 #include <algorithm>
 
@@ -9,8 +9,8 @@
 #include <QFileInfo>
 #include <QWindow>
 
-#include "ProductInfo.h"
-#include "X11Windows.h"
+#include "core/ProductInfo.h"
+#include "platform/linux/X11Windows.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

@@ -8,10 +8,10 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "DesktopBackend.h"
-#include "DesktopEntryCatalogue.h"
-#include "KWinScript.h"
-#include "KWinScriptService.h"
+#include "platform/linux/DesktopBackend.h"
+#include "platform/linux/DesktopEntryCatalogue.h"
+#include "platform/linux/kwin/KWinScript.h"
+#include "platform/linux/kwin/KWinScriptService.h"
 
 // The desktop as KDE Plasma's KWin (5.27 and 6) shows it to a script of Quilby's: which
 // window is in front, the windows and their titles, activate, minimise and close, and

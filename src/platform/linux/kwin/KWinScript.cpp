@@ -1,4 +1,4 @@
-#include "KWinScript.h"
+#include "platform/linux/kwin/KWinScript.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -9,8 +9,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-#include "KWinScriptService.h"
-#include "PrivateFolder.h"
+#include "core/PrivateFolder.h"
+#include "platform/linux/kwin/KWinScriptService.h"
 
 using namespace Qt::StringLiterals;
 

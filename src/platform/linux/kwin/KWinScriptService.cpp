@@ -1,4 +1,4 @@
-#include "KWinScriptService.h"
+#include "platform/linux/kwin/KWinScriptService.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>

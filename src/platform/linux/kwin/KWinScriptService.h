@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
-#include "KWinWindow.h"
+#include "platform/linux/kwin/KWinWindow.h"
 
 class QDBusServiceWatcher;
 

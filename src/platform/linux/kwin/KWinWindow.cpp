@@ -1,4 +1,4 @@
-#include "KWinWindow.h"
+#include "platform/linux/kwin/KWinWindow.h"
 
 #include <QRegularExpression>
 #include <QVariantMap>

@@ -1,4 +1,4 @@
-#include "LayerSurfaceHost.h"
+#include "platform/linux/wayland/LayerSurfaceHost.h"
 
 #include <utility>
 
@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "WaylandConnection.h"
+#include "platform/linux/wayland/WaylandConnection.h"
 #include <wayland-client.h>
 // The protocol names an argument "namespace", which C++ reserves.
 #define namespace layerNamespace

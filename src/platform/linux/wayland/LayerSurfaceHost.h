@@ -10,8 +10,8 @@
 #include <QRegion>
 #include <QWidget>
 
-#include "ShmBuffer.h"
-#include "WindowSystemHints.h"
+#include "platform/linux/wayland/ShmBuffer.h"
+#include "windowing/WindowSystemHints.h"
 
 class WaylandConnection;
 struct wl_callback;

@@ -1,4 +1,4 @@
-#include "LayerSurfaces.h"
+#include "platform/linux/wayland/LayerSurfaces.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 
-#include "WaylandConnection.h"
+#include "platform/linux/wayland/WaylandConnection.h"
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
 #include <wayland-cursor.h>

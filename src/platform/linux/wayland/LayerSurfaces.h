@@ -8,8 +8,8 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "LayerSurfaceHost.h"
-#include "WindowSystemHints.h"
+#include "platform/linux/wayland/LayerSurfaceHost.h"
+#include "windowing/WindowSystemHints.h"
 
 class WaylandConnection;
 struct wl_cursor_theme;

@@ -1,4 +1,4 @@
-#include "ShmBuffer.h"
+#include "platform/linux/wayland/ShmBuffer.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "WaylandConnection.h"
+#include "platform/linux/wayland/WaylandConnection.h"
 
 #include <algorithm>
 #include <cerrno>

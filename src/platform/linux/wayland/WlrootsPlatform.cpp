@@ -1,4 +1,4 @@
-#include "WlrootsPlatform.h"
+#include "platform/linux/wayland/WlrootsPlatform.h"
 
 #include <algorithm>
 
@@ -6,10 +6,10 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "BoundedText.h"
-#include "LayerSurfaces.h"
-#include "ProductInfo.h"
-#include "WaylandConnection.h"
+#include "core/ProductInfo.h"
+#include "platform/linux/BoundedText.h"
+#include "platform/linux/wayland/LayerSurfaces.h"
+#include "platform/linux/wayland/WaylandConnection.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 #include <wayland-client.h>
 

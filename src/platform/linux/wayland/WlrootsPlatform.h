@@ -6,8 +6,8 @@
 
 #include <QSet>
 
-#include "DesktopBackend.h"
-#include "DesktopEntryCatalogue.h"
+#include "platform/linux/DesktopBackend.h"
+#include "platform/linux/DesktopEntryCatalogue.h"
 
 class LayerSurfaces;
 class WaylandConnection;
