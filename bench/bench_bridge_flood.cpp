@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QProcess>
 
 #include "BridgeProtocol.h"
@@ -86,13 +85,18 @@ int main(int argc, char* argv[])
     std::this_thread::sleep_for(std::chrono::seconds(floodSeconds));
     const double idlePercent = idle.percent();
 
-    QLocalSocket host;
-    host.connectToServer(socketPath);
-    if (!host.waitForConnected(5000)) {
-        std::fprintf(stderr, "bench_bridge_flood: cannot connect to %s\n", qPrintable(socketPath));
+    QProcess host;
+    host.setProcessEnvironment(session.environment());
+    host.setStandardOutputFile(QProcess::nullDevice());
+    host.start(QStringLiteral(QUILBY_BROWSER_HOST),
+               {u"chrome-extension://"_s + BridgeProtocol::chromiumExtensionID + u'/'});
+    if (!host.waitForStarted(5000)) {
+        std::fprintf(stderr, "bench_bridge_flood: cannot start %s\n", QUILBY_BROWSER_HOST);
         return 1;
     }
+    std::this_thread::sleep_for(1s);
     const CpuMeter flood(quilby.processId());
+    const CpuMeter relay(host.processId());
     QElapsedTimer clock;
     clock.start();
     int sent = 0;
@@ -108,14 +112,17 @@ int main(int argc, char* argv[])
         std::this_thread::sleep_for(10ms);
     }
     const double floodPercent = flood.percent();
+    const double relayPercent = relay.percent();
 
     std::printf("Quilby %s, %d reports in %d s\n", lockedIn ? "locked in" : "standing by (quilby start failed)", sent,
                 floodSeconds);
     std::printf("  idle          %6.2f %% of a core\n", idlePercent);
     std::printf("  under flood   %6.2f %% of a core\n", floodPercent);
     std::printf("  above idle    %6.2f %% of a core (goal <= 1 %%)\n", floodPercent - idlePercent);
+    std::printf("the browser host under flood %6.2f %% of a core\n", relayPercent);
 
-    host.disconnectFromServer();
+    host.closeWriteChannel();
+    host.waitForFinished(3000);
     quilby.terminate();
     if (!quilby.waitForFinished(3000))
         quilby.kill();

@@ -16,6 +16,10 @@ namespace {
 // that a browser left open all day with Quilby closed costs nothing.
 constexpr auto firstReconnectDelay = 250ms;
 constexpr auto maxReconnectDelay = 2000ms;
+// Quilby reads the tab in front on its own rhythm of 1.5 s and needs no more than the
+// latest report within it; a page that retitles itself every millisecond must not wake it
+// a thousand times a second.
+constexpr auto forwardInterval = 250ms;
 
 void logLine(const QString& text)
 {
@@ -31,6 +35,12 @@ BrowserHost::BrowserHost(int inputFd, int outputFd, QString socketPath, QObject*
 {
     m_inputNotifier.setEnabled(false);
     m_reconnectTimer.setSingleShot(true);
+    m_forwardTimer.setSingleShot(true);
+    m_forwardTimer.setInterval(forwardInterval);
+    connect(&m_forwardTimer, &QTimer::timeout, this, [this] {
+        if (m_latestUnsent)
+            sendLatestToQuilby();
+    });
     connect(&m_inputNotifier, &QSocketNotifier::activated, this, &BrowserHost::readFromBrowser);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &BrowserHost::connectToQuilby);
     connect(&m_quilby, &QLocalSocket::connected, this, [this] {
@@ -132,15 +142,17 @@ void BrowserHost::sendLatestToQuilby()
 {
     if (!m_latest || m_quilby.state() != QLocalSocket::ConnectedState)
         return;
-    // Only the latest report matters. While Quilby has not taken the one before, the
-    // newest waits in its place instead of queueing behind it, so a Quilby that reads
-    // slowly costs the host one report, not every report since.
-    if (m_quilby.bytesToWrite() > 0) {
+    // Only the latest report matters. While Quilby has not taken the one before, or has
+    // just been sent one, the newest waits in its place instead of queueing behind it: a
+    // Quilby that reads slowly costs the host one report, and a burst costs Quilby its
+    // first report at once and then one a forwardInterval.
+    if (m_quilby.bytesToWrite() > 0 || m_forwardTimer.isActive()) {
         m_latestUnsent = true;
         return;
     }
     m_latestUnsent = false;
     m_quilby.write(BridgeProtocol::frame(BridgeProtocol::tabReportMessage(*m_latest)));
+    m_forwardTimer.start();
 }
 
 void BrowserHost::finish()
@@ -150,6 +162,7 @@ void BrowserHost::finish()
     m_finished = true;
     m_inputNotifier.setEnabled(false);
     m_reconnectTimer.stop();
+    m_forwardTimer.stop();
     if (m_quilby.state() == QLocalSocket::ConnectedState)
         m_quilby.flush();
     Q_EMIT finished();

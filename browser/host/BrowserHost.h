@@ -45,9 +45,11 @@ private:
     FrameDecoder m_decoder;
     QLocalSocket m_quilby;
     QTimer m_reconnectTimer;
+    // Runs from each report sent to Quilby; reports in the meantime wait for it.
+    QTimer m_forwardTimer;
     std::chrono::milliseconds m_reconnectDelay;
     std::optional<BridgeProtocol::TabReport> m_latest;
-    // A report newer than the one Quilby is still being sent.
+    // A report newer than the one Quilby was last sent, waiting to go.
     bool m_latestUnsent = false;
     bool m_finished = false;
 };

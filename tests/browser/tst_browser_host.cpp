@@ -1,5 +1,6 @@
 #include <memory>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -186,6 +187,43 @@ private Q_SLOTS:
                          payloads(toBrowser) == QList{BridgeProtocol::queryMessage()}));
             QLocalServer::removeServer(socketPath());
         }
+        host->closeWriteChannel();
+        QVERIFY(host->waitForFinished(5000));
+        QCOMPARE(host->exitCode(), 0);
+    }
+
+    // A page retitling itself as fast as it can: Quilby hears of the burst at once, then
+    // only of the latest report, not of every one in between.
+    void aBurstReachesQuilbyAsItsFirstAndLatestReports()
+    {
+        FakeQuilby quilby(socketPath());
+        const auto host = startHost({chromiumOrigin});
+        QVERIFY(host);
+        QTRY_COMPARE(quilby.connections, 1);
+
+        const auto reportNumber = [](int i) {
+            return TabReport{u"https://news.example/live/%1"_s.arg(i), u"(%1) Live — Ticker · 速報"_s.arg(i)};
+        };
+        // A report every 10 ms for a second, as a browser hands them over.
+        constexpr int burst = 100;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < burst; ++i) {
+            host->write(BridgeProtocol::frame(BridgeProtocol::tabReportMessage(reportNumber(i))));
+            QTest::qWait(10);
+        }
+        QTRY_VERIFY(!quilby.reports.isEmpty() && quilby.reports.last() == reportNumber(burst - 1));
+        QCOMPARE(quilby.reports.first(), reportNumber(0));
+        // The first at once, then at most one a quarter second, however long a busy machine
+        // took to write them all.
+        const qint64 quarters = clock.elapsed() / 250;
+        QVERIFY2(quilby.reports.size() <= quarters + 2,
+                 qPrintable(u"%1 reports in %2 ms"_s.arg(quilby.reports.size()).arg(clock.elapsed())));
+
+        // One more report, while the host may still be holding reports back, arrives too.
+        host->write(reportFrame(u"https://example.org/after"_s, u"After"_s));
+        QTRY_COMPARE(quilby.reports.last(), (TabReport{u"https://example.org/after"_s, u"After"_s}));
+
         host->closeWriteChannel();
         QVERIFY(host->waitForFinished(5000));
         QCOMPARE(host->exitCode(), 0);
