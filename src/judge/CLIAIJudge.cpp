@@ -165,7 +165,8 @@ void CLIAIJudge::generateSessionRecap(AIBackend backend, const QString& goal, co
     QString fallback = u"Sprint complete ("_s + durationFormatted + u") on \"" + goal + u"\" with " + alerts +
                        u" alert(s). Review what you shipped and queue up the next small milestone.";
     runCLI(backend, recapPrompt(m_desktopName, goal, durationFormatted, alerts, eventsSummary), recapTimeLimit,
-           receiver, [handler = std::move(handler), fallback = std::move(fallback)](std::optional<QString> reply) {
+           receiver,
+           [handler = std::move(handler), fallback = std::move(fallback)](const std::optional<QString>& reply) {
                handler(reply.value_or(fallback));
            });
 }
@@ -183,7 +184,7 @@ void CLIAIJudge::generateUnstickNudge(AIBackend backend, const QString& goal, co
     QString fallback =
         u"Pick the tiniest next step for \""_s + goal + u"\" in " + activeApp + u" and work on it for just 2 minutes.";
     runCLI(backend, unstickPrompt(m_desktopName, goal, activeApp, windowTitle, browserURL), unstickTimeLimit, receiver,
-           [handler = std::move(handler), fallback = std::move(fallback)](std::optional<QString> reply) {
+           [handler = std::move(handler), fallback = std::move(fallback)](const std::optional<QString>& reply) {
                handler(reply.value_or(fallback));
            });
 }

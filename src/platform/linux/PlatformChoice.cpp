@@ -74,7 +74,7 @@ Outcome tryKWin(const Session& session)
 // KWin through a script of Quilby's, or in GNOME through Quilby's Shell extension.
 Outcome tryWayland(const Session& session)
 {
-    const Outcome wlroots = tryWlroots(session);
+    Outcome wlroots = tryWlroots(session);
     if (wlroots.backend != Backend::none)
         return wlroots;
     const Outcome kwin = tryKWin(session);

@@ -2,7 +2,8 @@
 
 #include <QtGlobal>
 
-typedef struct _GSettings GSettings;
+// GLib's own name for the type, declared here so that GLib stays out of the header.
+typedef struct _GSettings GSettings; // NOLINT(bugprone-reserved-identifier)
 
 // Whether the user asked the desktop for less motion: GNOME's "enable-animations" turned
 // off, or KDE's animation speed set to instant. Read afresh on every call: the animation

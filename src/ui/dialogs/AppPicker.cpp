@@ -194,7 +194,7 @@ void AppPicker::setDropdownOpen(bool open)
     m_chevronButton->setAccessibleName(open ? u"Hide applications"_s : u"Show applications"_s);
 }
 
-void AppPicker::choose(InstalledAppOption option)
+void AppPicker::choose(InstalledAppOption option) // NOLINT(performance-unnecessary-value-param)
 {
     m_store.selectPrimaryApp(option);
     startOver();

@@ -55,7 +55,8 @@ private:
     // Up, Down, Return and Escape in the search field; true when the key was used.
     bool handleListKey(const QKeyEvent& event);
     void setDropdownOpen(bool open);
-    void choose(InstalledAppOption option);
+    // By value: the option may belong to the list that choosing it rebuilds.
+    void choose(InstalledAppOption option); // NOLINT(performance-unnecessary-value-param)
     void chooseCustom();
     void startOver();
     void updateRows();

@@ -6,7 +6,7 @@
 #include "ui/kit/SymbolGlyph.h"
 
 GlyphTile::GlyphTile(const QString& symbol, int edge, Look look, QWidget* parent)
-    : QWidget(parent), m_symbol(symbol), m_look(std::move(look))
+    : QWidget(parent), m_symbol(symbol), m_look(look)
 {
     setFixedSize(edge, edge);
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -8,7 +8,7 @@
 #include "ui/animation/AnimationClock.h"
 
 ProgressSpinner::ProgressSpinner(AnimationClock& clock, int diameter, QColor color, QWidget* parent)
-    : QWidget(parent), m_clock(clock), m_diameter(diameter), m_color(std::move(color))
+    : QWidget(parent), m_clock(clock), m_diameter(diameter), m_color(color)
 {
     setFixedSize(diameter, diameter);
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
-TextBlock::TextBlock(QString text, QFont font) : m_text(std::move(text)), m_font(std::move(font))
+TextBlock::TextBlock(QString text, const QFont& font) : m_text(std::move(text)), m_font(font)
 {}
 
 void TextBlock::setText(const QString& text)

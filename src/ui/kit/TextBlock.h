@@ -22,7 +22,7 @@ public:
     };
 
     TextBlock() = default;
-    TextBlock(QString text, QFont font);
+    TextBlock(QString text, const QFont& font);
 
     void setText(const QString& text);
     [[nodiscard]] const QString& text() const { return m_text; }

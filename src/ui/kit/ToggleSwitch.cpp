@@ -7,7 +7,7 @@
 #include "ui/kit/QuilbyTheme.h"
 
 ToggleSwitch::ToggleSwitch(AnimationClock& clock, QColor tint, QWidget* parent)
-    : QAbstractButton(parent), m_clock(clock), m_tint(std::move(tint)), m_position(0, 0.02)
+    : QAbstractButton(parent), m_clock(clock), m_tint(tint), m_position(0, 0.02)
 {
     setCheckable(true);
     setFocusPolicy(Qt::TabFocus);

@@ -31,7 +31,7 @@ QString desktopFileID(const QString& desktopFileName)
 
 } // namespace
 
-KWinPlatform::KWinPlatform(QDBusConnection connection, QString scriptFolder, QObject* parent)
+KWinPlatform::KWinPlatform(const QDBusConnection& connection, QString scriptFolder, QObject* parent)
     : DesktopBackend(parent), m_service(connection), m_script(connection, std::move(scriptFolder))
 {
     m_restartTimeout.setSingleShot(true);

@@ -26,7 +26,7 @@ class KWinPlatform final : public DesktopBackend
 public:
     // connection: the session bus KWin is on. scriptFolder: a private folder of Quilby's,
     // where the script is written.
-    KWinPlatform(QDBusConnection connection, QString scriptFolder, QObject* parent = nullptr);
+    KWinPlatform(const QDBusConnection& connection, QString scriptFolder, QObject* parent = nullptr);
     ~KWinPlatform() override;
     Q_DISABLE_COPY_MOVE(KWinPlatform)
 
