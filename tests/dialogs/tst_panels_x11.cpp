@@ -1,6 +1,8 @@
 // The panels on a real X server with a real window manager: the approval and recap
 // panels come to the front with the keyboard, the sticky note never takes it.
 
+#include <memory>
+
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
@@ -30,6 +32,25 @@ struct WorkingWindow
     QWidget window;
 };
 
+// Content that changes its outline as it hides, as the island does when its mascot stops.
+class ShapeChangingContent final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    [[nodiscard]] QSize sizeHint() const override { return {120, 40}; }
+
+Q_SIGNALS:
+    void shapeChanged();
+
+protected:
+    void hideEvent(QHideEvent* event) override
+    {
+        QWidget::hideEvent(event);
+        Q_EMIT shapeChanged();
+    }
+};
+
 } // namespace
 
 class TestPanelsX11 : public QObject
@@ -37,6 +58,32 @@ class TestPanelsX11 : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // A panel going away hides its content first; content that then asks the panel for a
+    // new outline must find a whole panel, not one already half destroyed.
+    void aPanelIsStillWholeWhileItsContentHides()
+    {
+        auto panel = std::make_unique<FloatingPanel>(FloatingPanel::Focus::never, nullptr, u"quilbyTestPanel"_s);
+        auto* content = new ShapeChangingContent;
+        int outlinesAsked = 0;
+        panel->setContent(content, [&outlinesAsked, content] {
+            ++outlinesAsked;
+            return QRegion(content->rect());
+        });
+        QObject* const asPanel = panel.get();
+        QList<bool> panelWholeAtEachChange;
+        connect(content, &ShapeChangingContent::shapeChanged, panel.get(), [asPanel, &panelWholeAtEachChange] {
+            panelWholeAtEachChange << (qobject_cast<FloatingPanel*>(asPanel) != nullptr);
+        });
+        connect(content, &ShapeChangingContent::shapeChanged, panel.get(), &FloatingPanel::updateShape);
+        panel->setShown(true, FloatingPanel::centredBelowTop(10));
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+
+        const int outlinesBefore = outlinesAsked;
+        panel.reset();
+        QCOMPARE(panelWholeAtEachChange, QList<bool>{true});
+        QCOMPARE(outlinesAsked, outlinesBefore + 1);
+    }
+
     void theApprovalPanelTakesTheKeyboard()
     {
         DialogFixture fixture;

@@ -61,6 +61,14 @@ FloatingPanel::FloatingPanel(Focus focus, WindowSystemHints* hints, const QStrin
     }
 }
 
+// Hidden while still a panel: QWidget's destructor would hide the content only after this
+// part is gone, and content that lays itself out anew as it hides (the island, whose mascot
+// stops) would call back into a panel that no longer is one.
+FloatingPanel::~FloatingPanel()
+{
+    hide();
+}
+
 void FloatingPanel::setContent(QWidget* content, ShapeProvider shape)
 {
     layout()->addWidget(content);

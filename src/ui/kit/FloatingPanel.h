@@ -36,6 +36,7 @@ public:
     using Placement = std::function<QPoint(const QRect& available, QSize size)>;
 
     FloatingPanel(Focus focus, WindowSystemHints* hints, const QString& name);
+    ~FloatingPanel() override;
     Q_DISABLE_COPY_MOVE(FloatingPanel)
 
     // Takes ownership of content, whose size hint is the panel's size.
