@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include "app/InstanceProtocol.h"
 
@@ -23,6 +24,7 @@ enum class Command {
     history,
     installBrowserBridge,
     installGnomeExtension,
+    fetchUpdateFeed,
 };
 
 // Each failure a command can end in has its own exit status; --help lists them.
@@ -38,6 +40,7 @@ enum ExitStatus : int {
     bridgeNotInstalled = 8,
     cannotStart = 9,
     gnomeExtensionNotInstalled = 10,
+    updateFeedUnreadable = 11,
 };
 
 inline constexpr int defaultHistoryDays = 7;
@@ -53,6 +56,8 @@ struct Invocation
     bool json = false;
     // start
     InstanceProtocol::StartRequest start;
+    // fetchUpdateFeed
+    QUrl feedUrl;
 
     friend bool operator==(const Invocation&, const Invocation&) = default;
 };

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
 #include <QSettings>
 
 #include "BridgeProtocol.h"
@@ -27,6 +26,7 @@
 #include "platform/linux/PlatformFactory.h"
 #include "platform/linux/StoredSettings.h"
 #include "platform/linux/XdgAutostart.h"
+#include "update/SubprocessNetworkAccess.h"
 #include "update/UpdateFeed.h"
 
 using namespace Qt::StringLiterals;
@@ -117,7 +117,8 @@ int runQuilby(QApplication& app)
 
     useDesktopIconFolders();
     QSettings settings(u"quilby"_s, u"quilby"_s);
-    QNetworkAccessManager network;
+    // The update check fetches in a child, so its network stack never stays resident here.
+    SubprocessNetworkAccess network(QCoreApplication::applicationFilePath(), {u"--fetch-update-feed"_s});
     const UpdateFeed feed;
     XdgAutostart autostart;
     const auto delegate = std::make_unique<AppDelegate>(

@@ -31,6 +31,8 @@ public:
     [[nodiscard]] const QList<QByteArray>& requests() const { return m_requests; }
     // Body bytes sent by streamEndlessly() so far.
     [[nodiscard]] qint64 streamedBytes() const { return m_streamedBytes; }
+    // Connections accepted that the client has not closed yet.
+    [[nodiscard]] int openConnections() const { return m_openConnections; }
 
 private:
     enum class Mode { respond, quiet, endless };
@@ -45,4 +47,5 @@ private:
     QByteArray m_body;
     QList<QByteArray> m_requests;
     qint64 m_streamedBytes = 0;
+    int m_openConnections = 0;
 };
