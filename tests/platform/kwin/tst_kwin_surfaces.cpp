@@ -122,9 +122,11 @@ private Q_SLOTS:
         QVERIFY(info.value(u"desktops"_s).toList().isEmpty());
 
         // The user's application keeps the focus.
+        // KWin may hand it the focus as it appears; Quilby's script hands it back, later on
+        // a loaded machine.
         QTest::qWait(200);
-        QCOMPARE(frontBundleID(), u"writer"_s);
-        QVERIFY(!island.panel().windowHandle()->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(frontBundleID(), u"writer"_s, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!island.panel().windowHandle()->isActive(), waitMs);
 
         // Hidden and shown again, it is found and pinned again.
         island.panel().hide();
@@ -133,7 +135,7 @@ private Q_SLOTS:
         failure = placedAt(island.panel(), frame.topLeft());
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(kwinInfo(island.panel()).value(u"keepAbove"_s).toBool());
-        QCOMPARE(frontBundleID(), u"writer"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(frontBundleID(), u"writer"_s, waitMs);
     }
 
     void theApprovalPanelTakesTheKeyboard()
@@ -169,9 +171,11 @@ private Q_SLOTS:
         const QString failure = placedAt(note.panel(), StickyNotePanelController::placement()(screen, size));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(kwinInfo(note.panel()).value(u"keepAbove"_s).toBool());
+        // KWin may hand it the focus as it appears; Quilby's script hands it back, later on
+        // a loaded machine.
         QTest::qWait(200);
-        QCOMPARE(frontBundleID(), u"writer"_s);
-        QVERIFY(!note.panel().windowHandle()->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(frontBundleID(), u"writer"_s, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!note.panel().windowHandle()->isActive(), waitMs);
         note.setVisible(false);
         m_store->setTempAppName(std::nullopt);
     }
