@@ -9,15 +9,14 @@
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 
 #include "FixtureWindow.h"
+#include "SandboxServices.h"
 #include "XdgSandbox.h"
 #include "app/AppDelegate.h"
 #include "app/InstanceCommands.h"
@@ -37,7 +36,6 @@
 #include "ui/kit/FloatingPanel.h"
 #include "ui/kit/PaintedButton.h"
 #include "ui/kit/PlainTextField.h"
-#include "update/UpdateFeed.h"
 
 using namespace Qt::StringLiterals;
 
@@ -78,10 +76,7 @@ private:
     QtScheduler m_scheduler;
     std::unique_ptr<DesktopBackend> m_platform;
     std::unique_ptr<DesktopBackend> m_otherDesktopUser;
-    std::unique_ptr<QSettings> m_settings;
-    QNetworkAccessManager m_network;
-    // Nothing listens on port 1: the update checks fail at once, without leaving the machine.
-    UpdateFeed m_feed{QUrl(u"http://127.0.0.1:1/version.json"_s), {u"quilby.app"_s}, {}};
+    SandboxServices m_services{m_sandbox};
     std::unique_ptr<AppDelegate> m_delegate;
 
     [[nodiscard]] QString frontmostBundleID() const
@@ -99,10 +94,7 @@ private Q_SLOTS:
         m_platform = createPlatform();
         // The user's hand on the desktop: a second connection that brings windows forward.
         m_otherDesktopUser = createPlatform();
-        m_settings = std::make_unique<QSettings>(m_sandbox.path() + u"/quilby.conf"_s, QSettings::IniFormat);
-        m_delegate = std::make_unique<AppDelegate>(
-            AppDelegate::Services{m_scheduler, *m_platform, *m_platform, *m_settings, m_network, m_feed,
-                                  m_sandbox.path() + u"/run/bridge"_s, BrowserBridgeFiles::locate()});
+        m_delegate = std::make_unique<AppDelegate>(m_services.forDesktop(m_scheduler, *m_platform));
     }
 
     void cleanupTestCase() { m_delegate.reset(); }

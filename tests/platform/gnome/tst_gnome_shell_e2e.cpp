@@ -13,12 +13,11 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QNetworkAccessManager>
-#include <QSettings>
 #include <QTest>
 #include <QWindow>
 
 #include "GnomeShellSession.h"
+#include "SandboxServices.h"
 #include "WatchedScheduler.h"
 #include "WaylandFixtureWindow.h"
 #include "XdgSandbox.h"
@@ -37,7 +36,6 @@
 #include "ui/kit/FloatingPanel.h"
 #include "ui/kit/PaintedButton.h"
 #include "ui/kit/PlainTextField.h"
-#include "update/UpdateFeed.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -67,10 +65,7 @@ private:
     std::unique_ptr<DesktopBackend> m_platform;
     // The user's hand on the desktop: what brings windows forward.
     std::unique_ptr<GnomeShellPlatform> m_hand;
-    std::unique_ptr<QSettings> m_settings;
-    QNetworkAccessManager m_network;
-    // Nothing listens on port 1: the update checks fail at once, without leaving the machine.
-    UpdateFeed m_feed{QUrl(u"http://127.0.0.1:1/version.json"_s), {u"quilby.app"_s}, {}};
+    SandboxServices m_services{m_sandbox};
     std::unique_ptr<AppDelegate> m_delegate;
 
     [[nodiscard]] QString frontmostBundleID() const
@@ -129,18 +124,6 @@ private:
         return std::any_of(windows.cbegin(), windows.cend(), [id](const ShellWindow& w) { return w.id == id; });
     }
 
-    // Writer as the primary application, local rules as the judge, detours quit after.
-    void chooseWriter()
-    {
-        FocusSessionStore& store = m_delegate->store();
-        store.refreshInstalledApps();
-        store.selectCustomPrimaryAppName(u"writer"_s);
-        QCOMPARE(store.primaryAppBundleID(), u"primary"_s);
-        store.setAiBackend(AIBackend::localRulesOnly);
-        store.setHandoffMode(TempAppHandoffMode::quit);
-        store.setGoal(u"Finish chapter 3"_s);
-    }
-
     // The user brings the detour forward in a session: Quilby asks why, on a panel the shell
     // gives the keyboard, and the island, pinned, never took it. Gives the shell's window of
     // the panel.
@@ -165,10 +148,7 @@ private Q_SLOTS:
         QCOMPARE(m_platform->name(), u"gnome"_s);
         m_hand = std::make_unique<GnomeShellPlatform>(QDBusConnection::sessionBus());
         QVERIFY(!m_hand->start(std::chrono::seconds(5)));
-        m_settings = std::make_unique<QSettings>(m_sandbox.path() + u"/quilby.conf"_s, QSettings::IniFormat);
-        m_delegate = std::make_unique<AppDelegate>(
-            AppDelegate::Services{m_scheduler, *m_platform, *m_platform, *m_settings, m_network, m_feed,
-                                  m_sandbox.path() + u"/run/bridge"_s, BrowserBridgeFiles::locate()});
+        m_delegate = std::make_unique<AppDelegate>(m_services.forDesktop(m_scheduler, *m_platform));
     }
 
     void cleanupTestCase() { m_delegate.reset(); }
@@ -208,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(m_hand->activateRunningApplication(u"detour"_s));
         QTRY_COMPARE_WITH_TIMEOUT(frontmostBundleID(), u"detour"_s, waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(store.activeAppBundleID(), u"detour"_s, waitMs);
-        chooseWriter();
+        chooseWriter(m_delegate->store());
 
         // Lock in from the popover's button: the session starts and the primary comes forward.
         if (!m_delegate->popover()->isVisible())
@@ -278,7 +258,7 @@ private Q_SLOTS:
         QVERIFY(m_hand->activateRunningApplication(u"detour"_s));
         QTRY_COMPARE_WITH_TIMEOUT(frontmostBundleID(), u"detour"_s, waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(store.activeAppBundleID(), u"detour"_s, waitMs);
-        chooseWriter();
+        chooseWriter(m_delegate->store());
         store.startSession();
         // Quilby itself has seen the primary come forward: a switch back and forth faster
         // than its reading would otherwise look like no switch at all.

@@ -5,10 +5,9 @@
 // sticky note off, and each way of declining a detour.
 
 #include <QApplication>
-#include <QNetworkAccessManager>
-#include <QSettings>
 #include <QTest>
 
+#include "SandboxServices.h"
 #include "SwaySession.h"
 #include "VirtualInput.h"
 #include "WaylandFixtureWindow.h"
@@ -29,7 +28,6 @@
 #include "ui/kit/FloatingPanel.h"
 #include "ui/kit/PaintedButton.h"
 #include "ui/kit/PlainTextField.h"
-#include "update/UpdateFeed.h"
 #include <linux/input-event-codes.h>
 
 using namespace Qt::StringLiterals;
@@ -69,10 +67,7 @@ private:
     // The user's hand on the desktop: a second connection that brings windows forward.
     std::unique_ptr<DesktopBackend> m_otherDesktopUser;
     std::unique_ptr<VirtualInput> m_input;
-    std::unique_ptr<QSettings> m_settings;
-    QNetworkAccessManager m_network;
-    // Nothing listens on port 1: the update checks fail at once, without leaving the machine.
-    UpdateFeed m_feed{QUrl(u"http://127.0.0.1:1/version.json"_s), {u"quilby.app"_s}, {}};
+    SandboxServices m_services{m_sandbox};
     std::unique_ptr<AppDelegate> m_delegate;
 
     [[nodiscard]] QString frontmostBundleID() const
@@ -92,18 +87,6 @@ private:
         m_input->moveTo(restingPlace);
     }
 
-    // Writer as the primary application, local rules as the judge, detours quit after.
-    void chooseWriter()
-    {
-        FocusSessionStore& store = m_delegate->store();
-        store.refreshInstalledApps();
-        store.selectCustomPrimaryAppName(u"writer"_s);
-        QCOMPARE(store.primaryAppBundleID(), u"primary"_s);
-        store.setAiBackend(AIBackend::localRulesOnly);
-        store.setHandoffMode(TempAppHandoffMode::quit);
-        store.setGoal(u"Finish chapter 3"_s);
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -117,10 +100,7 @@ private Q_SLOTS:
                                                  QSize(SwaySession::width, SwaySession::height));
         QVERIFY(m_input->isReady());
         m_input->moveTo(restingPlace);
-        m_settings = std::make_unique<QSettings>(m_sandbox.path() + u"/quilby.conf"_s, QSettings::IniFormat);
-        m_delegate = std::make_unique<AppDelegate>(
-            AppDelegate::Services{m_scheduler, *m_platform, *m_platform, *m_settings, m_network, m_feed,
-                                  m_sandbox.path() + u"/run/bridge"_s, BrowserBridgeFiles::locate()});
+        m_delegate = std::make_unique<AppDelegate>(m_services.forDesktop(m_scheduler, *m_platform));
     }
 
     void cleanupTestCase() { m_delegate.reset(); }
@@ -157,7 +137,7 @@ private Q_SLOTS:
         // The newest window has the focus, and the popover gave way to it.
         QTRY_COMPARE_WITH_TIMEOUT(store.activeAppBundleID(), u"detour"_s, waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!m_delegate->popover()->isVisible(), waitMs);
-        chooseWriter();
+        chooseWriter(m_delegate->store());
 
         // Lock in from the popover's button: the session starts, the popover steps aside
         // with the keyboard it held, and the primary comes forward.
@@ -229,7 +209,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_platform->frontmostApplication().value_or(FrontmostApplication{}).bundleID,
                                   u"detour"_s, waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(store.activeAppBundleID(), u"detour"_s, waitMs);
-        chooseWriter();
+        chooseWriter(m_delegate->store());
         store.startSession();
         // Quilby itself has seen the primary come forward: a switch back and forth faster
         // than its reading would otherwise look like no switch at all.
