@@ -1,9 +1,11 @@
 #include "app/SingleInstance.h"
 
+#include <cerrno>
+
 #include <QDeadlineTimer>
-#include <QLocalSocket>
 
 #include "RuntimeFolder.h"
+#include "platform/linux/LocalConnection.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,7 +18,7 @@ SingleInstance::SingleInstance(Scheduler& scheduler, Handler handler, QObject* p
     : QObject(parent), m_scheduler(scheduler), m_handler(std::move(handler))
 {
     connect(&m_server, &PrivateLocalServer::peerConnected, this,
-            [this](QLocalSocket* socket, qint64 /*processID*/) { accept(socket); });
+            [this](LocalConnection* socket, qint64 /*processID*/) { accept(socket); });
 }
 
 SingleInstance::~SingleInstance()
@@ -32,9 +34,9 @@ bool SingleInstance::listen(const QString& socketPath)
     return m_server.listen(socketPath);
 }
 
-void SingleInstance::accept(QLocalSocket* socket)
+void SingleInstance::accept(LocalConnection* socket)
 {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &LocalConnection::disconnected, socket, &QObject::deleteLater);
     if (m_peers.size() >= maxPeers) {
         socket->abort();
         socket->deleteLater();
@@ -43,8 +45,8 @@ void SingleInstance::accept(QLocalSocket* socket)
     const TaskHandle timeout =
         m_scheduler.after(idleTimeout, [this, socket] { drop(socket, "no whole request in time"); });
     m_peers.insert(socket, timeout);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
-    connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+    connect(socket, &LocalConnection::readyRead, this, [this, socket] { read(socket); });
+    connect(socket, &LocalConnection::disconnected, this, [this, socket] {
         if (auto it = m_peers.find(socket); it != m_peers.end()) {
             it->cancel();
             m_peers.erase(it);
@@ -53,7 +55,7 @@ void SingleInstance::accept(QLocalSocket* socket)
     read(socket);
 }
 
-void SingleInstance::read(QLocalSocket* socket)
+void SingleInstance::read(LocalConnection* socket)
 {
     if (!m_peers.contains(socket))
         return;
@@ -70,7 +72,7 @@ void SingleInstance::read(QLocalSocket* socket)
     answer(socket, m_handler(line.chopped(1)));
 }
 
-void SingleInstance::answer(QLocalSocket* socket, const QByteArray& line)
+void SingleInstance::answer(LocalConnection* socket, const QByteArray& line)
 {
     if (auto it = m_peers.find(socket); it != m_peers.end()) {
         it->cancel();
@@ -82,10 +84,10 @@ void SingleInstance::answer(QLocalSocket* socket, const QByteArray& line)
     // Closing with unread input would reset the connection and lose the answer.
     socket->readAll();
     socket->write(line + '\n');
-    socket->disconnectFromServer();
+    socket->closeAfterWriting();
 }
 
-void SingleInstance::drop(QLocalSocket* socket, const char* why)
+void SingleInstance::drop(LocalConnection* socket, const char* why)
 {
     m_peers.remove(socket);
     qWarning("Quilby: dropped a peer of the instance socket: %s", why);
@@ -97,20 +99,17 @@ void SingleInstance::drop(QLocalSocket* socket, const char* why)
 SingleInstance::Reply SingleInstance::request(QByteArrayView request, int timeoutMs, const QString& socketPath)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(int(deadline.remainingTime())))
-        return {Reply::Outcome::notRunning, {}};
-    socket.write(request.toByteArray() + '\n');
-    if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+    const std::unique_ptr<LocalConnection> socket = LocalConnection::connectTo(socketPath);
+    if (!socket)
+        return {errno == EAGAIN ? Reply::Outcome::noAnswer : Reply::Outcome::notRunning, {}};
+    socket->write(request.toByteArray() + '\n');
+    if (!socket->waitForWritten(deadline))
         return {Reply::Outcome::noAnswer, {}};
-    while (!socket.canReadLine()) {
-        if (socket.state() != QLocalSocket::ConnectedState || !socket.waitForReadyRead(int(deadline.remainingTime())))
-            break;
+    while (!socket->canReadLine() && socket->waitForReadyRead(deadline)) {
     }
-    if (!socket.canReadLine())
+    if (!socket->canReadLine())
         return {Reply::Outcome::noAnswer, {}};
-    QByteArray line = socket.readLine();
+    QByteArray line = socket->readLine(socket->bytesAvailable());
     line.chop(1);
     return {Reply::Outcome::answered, line};
 }

@@ -10,7 +10,7 @@
 #include "core/Scheduler.h"
 #include "platform/linux/PrivateLocalServer.h"
 
-class QLocalSocket;
+class LocalConnection;
 
 // Keeps one Quilby per user. The running Quilby listens on a private socket; a second
 // launch asks it to open its popover and exits, and the command line asks it for the
@@ -69,13 +69,13 @@ public:
 private:
     struct Peer;
 
-    void accept(QLocalSocket* socket);
-    void read(QLocalSocket* socket);
-    void answer(QLocalSocket* socket, const QByteArray& line);
-    void drop(QLocalSocket* socket, const char* why);
+    void accept(LocalConnection* socket);
+    void read(LocalConnection* socket);
+    void answer(LocalConnection* socket, const QByteArray& line);
+    void drop(LocalConnection* socket, const char* why);
 
     Scheduler& m_scheduler;
     Handler m_handler;
     PrivateLocalServer m_server;
-    QHash<QLocalSocket*, TaskHandle> m_peers;
+    QHash<LocalConnection*, TaskHandle> m_peers;
 };

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include <QFile>
-#include <QLocalSocket>
 #include <QSet>
 
 #include "FrameDecoder.h"
+#include "platform/linux/LocalConnection.h"
 
 using namespace Qt::StringLiterals;
 
@@ -47,7 +47,7 @@ std::optional<qint64> parentProcessID(qint64 processID)
 
 struct BrowserBridgeServer::Host
 {
-    QLocalSocket* socket = nullptr;
+    LocalConnection* socket = nullptr;
     FrameDecoder decoder;
     // The browser process that started the host: its nearest ancestor that is not a
     // wrapper. A browser started by another browser keeps its tabs to itself.
@@ -85,7 +85,7 @@ std::optional<BridgeProtocol::TabReport> BrowserBridgeServer::latestReport(qint6
     return newest ? newest->latest : std::nullopt;
 }
 
-void BrowserBridgeServer::accept(QLocalSocket* socket, qint64 processID)
+void BrowserBridgeServer::accept(LocalConnection* socket, qint64 processID)
 {
     auto host = std::make_unique<Host>();
     host->socket = socket;
@@ -99,8 +99,8 @@ void BrowserBridgeServer::accept(QLocalSocket* socket, qint64 processID)
     }
     Host& added = *host;
     m_hosts.push_back(std::move(host));
-    connect(socket, &QLocalSocket::readyRead, this, [this, &added] { read(added); });
-    connect(socket, &QLocalSocket::disconnected, this, [this, socket] { forget(socket); });
+    connect(socket, &LocalConnection::readyRead, this, [this, &added] { read(added); });
+    connect(socket, &LocalConnection::disconnected, this, [this, socket] { forget(socket); });
     Q_EMIT connectedHostCountChanged(connectedHostCount());
     read(added);
 }
@@ -126,7 +126,7 @@ void BrowserBridgeServer::read(Host& host)
     }
 }
 
-void BrowserBridgeServer::forget(QLocalSocket* socket)
+void BrowserBridgeServer::forget(LocalConnection* socket)
 {
     const auto it =
         std::find_if(m_hosts.begin(), m_hosts.end(), [socket](const auto& host) { return host->socket == socket; });

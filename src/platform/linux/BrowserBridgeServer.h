@@ -11,7 +11,7 @@
 #include "BridgeProtocol.h"
 #include "platform/linux/PrivateLocalServer.h"
 
-class QLocalSocket;
+class LocalConnection;
 
 // Quilby's end of the browser bridge: a local socket in a folder only this user can open,
 // where each running browser's native-messaging host reports its active tab. Only peers of
@@ -46,9 +46,9 @@ Q_SIGNALS:
 private:
     struct Host;
 
-    void accept(QLocalSocket* socket, qint64 processID);
+    void accept(LocalConnection* socket, qint64 processID);
     void read(Host& host);
-    void forget(QLocalSocket* socket);
+    void forget(LocalConnection* socket);
 
     PrivateLocalServer m_server;
     std::vector<std::unique_ptr<Host>> m_hosts;

@@ -11,11 +11,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include "core/PrivateFolder.h"
+#include "platform/linux/LocalConnection.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -65,9 +65,8 @@ bool PrivateLocalServer::listen(const QString& socketPath)
         return false;
     }
     // Listening replaces whatever is at the path, so first make sure nothing answers there.
-    QLocalSocket probe;
-    probe.connectToServer(socketPath);
-    if (probe.state() == QLocalSocket::ConnectedState || probe.waitForConnected(500)) {
+    // A listener whose queue is full is there all the same.
+    if (LocalConnection::connectTo(socketPath) || errno == EAGAIN) {
         m_errorString = u"Another Quilby is already listening at "_s + socketPath;
         return false;
     }
@@ -80,14 +79,12 @@ bool PrivateLocalServer::listen(const QString& socketPath)
 
 bool PrivateLocalServer::openSocket()
 {
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(m_path);
-    if (native.size() >= qsizetype(sizeof(address.sun_path))) {
+    sockaddr_un address;
+    if (!LocalConnection::toAddress(m_path, address)) {
         m_errorString = m_path + u" is too long a path for a socket address"_s;
         return false;
     }
-    std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+    const QByteArray native = QFile::encodeName(m_path);
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
@@ -171,13 +168,7 @@ void PrivateLocalServer::accept()
             ::close(fd);
             continue;
         }
-        auto* socket = new QLocalSocket(this);
-        if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
-            ::close(fd);
-            delete socket;
-            continue;
-        }
-        Q_EMIT peerConnected(socket, qint64(peer.pid));
+        Q_EMIT peerConnected(new LocalConnection(fd, this), qint64(peer.pid));
     }
 }
 

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QString>
 
-class QLocalSocket;
+class LocalConnection;
 class QSocketNotifier;
 class QTimer;
 
@@ -43,7 +43,7 @@ public:
 Q_SIGNALS:
     // A peer of this user connected, from the process processID. The socket is a child of
     // the server; whoever takes it deletes it when done.
-    void peerConnected(QLocalSocket* socket, qint64 processID);
+    void peerConnected(LocalConnection* socket, qint64 processID);
 
 private:
     bool openSocket();

@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include "CapturedWarnings.h"
+#include "platform/linux/LocalConnection.h"
 #include "platform/linux/PrivateLocalServer.h"
 
 using namespace Qt::StringLiterals;
@@ -106,7 +107,7 @@ private Q_SLOTS:
         // taken, each check fails and reads as a fault of ours.
         QSKIP("the sanitizers need file descriptors of their own");
 #endif
-        qRegisterMetaType<QLocalSocket*>();
+        qRegisterMetaType<LocalConnection*>();
     }
 
     void outOfDescriptorsTheSocketStays()
