@@ -1,5 +1,9 @@
 #include "app/AppDelegate.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
@@ -39,6 +43,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto popoverDelayAfterLaunch = 600ms;
+// Long enough for the widgets a hidden window deletes later to be gone.
+constexpr auto memoryReturnDelay = 2s;
 
 } // namespace
 
@@ -158,6 +164,7 @@ void AppDelegate::setupPopover()
     m_popoverView->setTodaysFocus(m_todaysFocus);
     layout->addWidget(m_popoverView);
     addMenuShortcuts(*m_popover);
+    m_popover->installEventFilter(this);
     // Where the desktop draws Quilby's floating windows itself, it draws the popover too.
     // Locking in sends the user to the primary application, and there the popover steps
     // aside first: the compositor would otherwise keep the keyboard it gave the popover,
@@ -216,8 +223,27 @@ void AppDelegate::openSetupWindow()
 {
     m_setupWindowController->show();
     // The window exists from its first showing on.
-    if (QWidget* window = m_setupWindowController->window())
+    if (QWidget* window = m_setupWindowController->window()) {
         addMenuShortcuts(*window);
+        window->installEventFilter(this);
+    }
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide)
+        returnFreedMemorySoon();
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::returnFreedMemorySoon()
+{
+    m_memoryReturn.cancel();
+    m_memoryReturn = m_services.scheduler.after(memoryReturnDelay, this, [] {
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    });
 }
 
 void AppDelegate::hideQuilby()

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include "app/DesktopBrowserBridgeSetup.h"
+#include "core/Scheduler.h"
 
 class AnimationClock;
 class AppApprovalPanelController;
@@ -103,6 +104,9 @@ public:
     [[nodiscard]] SessionSetupWindowController* setupWindowController() const { return m_setupWindowController.get(); }
     [[nodiscard]] QSystemTrayIcon* statusItem() const { return m_statusItem.get(); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setupMainMenu();
     void setupStatusItem();
@@ -117,6 +121,9 @@ private:
     void addMenuShortcuts(QWidget& window);
     // Brings back what "Hide Quilby" put away, as far as the store still wants it shown.
     void comeBackFromHiding();
+    // Hands the heap the popover or the setup window freed back to the system, once the
+    // window is gone for a moment: Quilby then idles on what it needs to idle.
+    void returnFreedMemorySoon();
 
     // Destroyed in the reverse order: the watchers, the panels and views, then the store
     // every one of them holds on to.
@@ -145,6 +152,7 @@ private:
     std::unique_ptr<AppWatcher> m_appWatcher;
     std::unique_ptr<BrowserTabWatcher> m_browserTabWatcher;
 
+    TaskHandle m_memoryReturn;
     bool m_hidden = false;
     // The setup window was open when Quilby was hidden.
     bool m_setupWindowHidden = false;
