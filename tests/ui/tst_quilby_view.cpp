@@ -420,6 +420,32 @@ private Q_SLOTS:
         QCOMPARE(log.areas.front(), mascot.view.rect());
     }
 
+    void aGlanceStepsAWholePixelWhereAPointIsOne()
+    {
+        // Two mascots side by side through the same two cycles of glances, one of them
+        // looking around: what the glances cost is the difference in pictures.
+        const auto pictures = [](bool lookingAround) {
+            Mascot mascot(false);
+            if (!QTest::qWaitForWindowExposed(&mascot.view))
+                return std::pair(-1, 1.0);
+            mascot.view.setLookingAround(lookingAround);
+            mascot.advance(1s);
+            PaintLog log;
+            mascot.view.installEventFilter(&log);
+            mascot.advance(8s);
+            return std::pair(int(log.areas.size()), mascot.view.devicePixelRatioF());
+        };
+        const auto [still, pixelRatio] = pictures(false);
+        const auto [glancing, unused] = pictures(true);
+        QVERIFY(still >= 0 && glancing >= 0);
+        // A cycle's four glances carry the eyes 9.6 points along their longer axis: in
+        // steps of a pixel where a point is one, of half a point on a denser screen.
+        const double step = std::max(0.5, 1 / pixelRatio);
+        const int most = 2 * (int(std::ceil(9.65 / step)) + 4);
+        QVERIFY2(glancing - still >= 8 && glancing - still <= most,
+                 qPrintable(u"%1 pictures more, at most %2"_s.arg(glancing - still).arg(most)));
+    }
+
     void idleWakesOnlyForVisibleChanges()
     {
         Mascot mascot(false);

@@ -181,8 +181,13 @@ void QuilbyView::updateQuanta()
     m_sway.setQuantum(step / (4.8 * unit + 4 * std::numbers::pi / 180 * halfExtent * m_size));
     m_speech.setQuantum(step / (0.04 * halfExtent * m_size));
     m_blink.setQuantum(idleVisibleStep / (0.9 * 7.4 * unit));
+    // A glance carries the eyes a few points, for a second at a time, all day. Where a
+    // point is one pixel, a step under a pixel only shades the eyes' edges a little
+    // differently and would double the glance's pictures; a denser screen keeps the
+    // finer steps.
+    const double glanceStep = std::max(idleVisibleStep, 1 / devicePixelRatioF());
     for (AnimatedValue* offset : {&m_lookX, &m_lookY})
-        offset->setQuantum(idleVisibleStep / unit);
+        offset->setQuantum(glanceStep / unit);
     m_lookScale.setQuantum(idleVisibleStep / (0.2 * m_size));
     for (AnimatedValue* idle : {&m_breathe, &m_blink, &m_lookX, &m_lookY, &m_lookScale})
         idle->setFrameInterval(idleFrameInterval);
@@ -541,6 +546,8 @@ void QuilbyView::updateChangedArea()
 void QuilbyView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The screen it shows on sets how fine a step is worth a picture.
+    updateQuanta();
     restartAnimations();
 }
 
