@@ -177,18 +177,17 @@ void QuilbyView::updateQuanta()
 {
     const double unit = m_size / 100;
     const double step = visibleStep;
-    m_breathe.setQuantum(idleVisibleStep / (0.018 * halfExtent * m_size));
+    // The idle loops repeat all day. Where a point is one pixel, a step under a pixel
+    // only shades the outlines' edges a little differently and would double their
+    // pictures; a denser screen keeps the half-point steps.
+    const double idleStep = std::max(idleVisibleStep, 1 / devicePixelRatioF());
+    m_breathe.setQuantum(idleStep / (0.018 * halfExtent * m_size));
     m_sway.setQuantum(step / (4.8 * unit + 4 * std::numbers::pi / 180 * halfExtent * m_size));
     m_speech.setQuantum(step / (0.04 * halfExtent * m_size));
-    m_blink.setQuantum(idleVisibleStep / (0.9 * 7.4 * unit));
-    // A glance carries the eyes a few points, for a second at a time, all day. Where a
-    // point is one pixel, a step under a pixel only shades the eyes' edges a little
-    // differently and would double the glance's pictures; a denser screen keeps the
-    // finer steps.
-    const double glanceStep = std::max(idleVisibleStep, 1 / devicePixelRatioF());
+    m_blink.setQuantum(idleStep / (0.9 * 7.4 * unit));
     for (AnimatedValue* offset : {&m_lookX, &m_lookY})
-        offset->setQuantum(glanceStep / unit);
-    m_lookScale.setQuantum(idleVisibleStep / (0.2 * m_size));
+        offset->setQuantum(idleStep / unit);
+    m_lookScale.setQuantum(idleStep / (0.2 * m_size));
     for (AnimatedValue* idle : {&m_breathe, &m_blink, &m_lookX, &m_lookY, &m_lookScale})
         idle->setFrameInterval(idleFrameInterval);
     for (AnimatedValue* offset : {&m_oneShotOffsetX, &m_oneShotOffsetY, &m_gazeX, &m_gazeY})
