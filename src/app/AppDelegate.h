@@ -14,6 +14,7 @@ class BridgeTabReader;
 class BrowserBridgeServer;
 class BrowserTabWatcher;
 class DynamicIslandPanelController;
+class FeedFetcher;
 class FocusSessionStore;
 class LoginItem;
 class MenuBarPopoverView;
@@ -21,7 +22,6 @@ class MessageBoxAlertPresenter;
 class PermissionsManager;
 class Platform;
 class QMenu;
-class QNetworkAccessManager;
 class QSettings;
 class QSystemTrayIcon;
 class QWidget;
@@ -51,7 +51,8 @@ public:
         // The same desktop, for Quilby's own windows.
         WindowSystemHints& ownWindows;
         QSettings& settings;
-        QNetworkAccessManager& network;
+        // Fetches the update feed for the update checker alone.
+        FeedFetcher& updateFetcher;
         const UpdateFeed& feed;
         // Where the browser bridge's hosts find Quilby.
         QString bridgeSocketPath;
