@@ -61,8 +61,8 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     // The browser row turns green as soon as a browser's host reaches Quilby.
     connect(m_bridgeServer.get(), &BrowserBridgeServer::connectedHostCountChanged, m_permissions.get(),
             &PermissionsManager::refresh);
-    m_updateChecker = std::make_unique<UpdateChecker>(m_services.scheduler, m_services.network, m_services.settings,
-                                                      *m_alerts, *m_alerts, m_services.feed);
+    m_updateChecker = std::make_unique<UpdateChecker>(m_services.scheduler, m_services.updateFetcher,
+                                                      m_services.settings, *m_alerts, *m_alerts, m_services.feed);
 }
 
 AppDelegate::~AppDelegate() = default;

@@ -15,6 +15,7 @@ class BridgeTabReader;
 class BrowserBridgeServer;
 class BrowserTabWatcher;
 class DynamicIslandPanelController;
+class FeedFetcher;
 class FocusSessionStore;
 class LoginItem;
 class MenuBarPopoverView;
@@ -22,7 +23,6 @@ class MessageBoxAlertPresenter;
 class PermissionsManager;
 class Platform;
 class QMenu;
-class QNetworkAccessManager;
 class QSettings;
 class QSystemTrayIcon;
 class QWidget;
@@ -52,7 +52,8 @@ public:
         // The same desktop, for Quilby's own windows.
         WindowSystemHints& ownWindows;
         QSettings& settings;
-        QNetworkAccessManager& network;
+        // Fetches the update feed for the update checker alone.
+        FeedFetcher& updateFetcher;
         const UpdateFeed& feed;
         // Where the browser bridge's hosts find Quilby.
         QString bridgeSocketPath;

@@ -67,18 +67,6 @@ CommandLine::Invocation CommandLine::parse(const QStringList& arguments)
         return invocation;
     }
 
-    // Quilby's update check runs this in a child process of its own (see
-    // SubprocessNetworkAccess); it takes the feed's address.
-    if (first == u"--fetch-update-feed"_s) {
-        invocation.command = Command::fetchUpdateFeed;
-        if (arguments.size() != 2)
-            return failed(Command::fetchUpdateFeed, u"--fetch-update-feed takes one address"_s);
-        const QUrl url(arguments.at(1), QUrl::StrictMode);
-        if (!url.isValid() || (url.scheme() != u"https"_s && url.scheme() != u"http"_s) || url.host().isEmpty())
-            return failed(Command::fetchUpdateFeed, u"--fetch-update-feed takes an http or https address"_s);
-        invocation.feedUrl = url;
-        return invocation;
-    }
     if (const std::optional<Command> option = find(optionWords, first)) {
         invocation.command = *option;
         if (arguments.size() > 1)
@@ -180,8 +168,6 @@ Options:
   --install-gnome-extension  Install and turn on Quilby's GNOME Shell extension,
                              which lets Quilby see and bring forward the apps on
                              GNOME; it runs after you log out and back in.
-  --fetch-update-feed URL    Print the update feed at URL, as Quilby's update
-                             check fetches it (Quilby runs this itself).
   -h, --help                 Show this help.
   -v, --version              Show Quilby's version.
 
@@ -198,7 +184,6 @@ Exit status:
   8  the browser bridge could not be installed
   9  Quilby could not start (the message says why)
   10 the GNOME Shell extension could not be installed
-  11 the update feed could not be fetched
 
 Files:
   ~/.config/quilby/quilby.conf                     the remembered settings

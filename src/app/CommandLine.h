@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 
 #include "app/InstanceProtocol.h"
 
@@ -24,7 +23,6 @@ enum class Command {
     history,
     installBrowserBridge,
     installGnomeExtension,
-    fetchUpdateFeed,
 };
 
 // Each failure a command can end in has its own exit status; --help lists them.
@@ -40,7 +38,6 @@ enum ExitStatus : int {
     bridgeNotInstalled = 8,
     cannotStart = 9,
     gnomeExtensionNotInstalled = 10,
-    updateFeedUnreadable = 11,
 };
 
 inline constexpr int defaultHistoryDays = 7;
@@ -56,8 +53,6 @@ struct Invocation
     bool json = false;
     // start
     InstanceProtocol::StartRequest start;
-    // fetchUpdateFeed
-    QUrl feedUrl;
 
     friend bool operator==(const Invocation&, const Invocation&) = default;
 };

@@ -1,13 +1,7 @@
 #include "app/CommandRunner.h"
 
-#include <memory>
-
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTimer>
 
 #include "app/DesktopBrowserBridgeSetup.h"
 #include "app/SingleInstance.h"
@@ -16,7 +10,6 @@
 #include "history/HistoryReport.h"
 #include "platform/linux/BrowserBridgeInstaller.h"
 #include "platform/linux/gnome/GnomeExtensionSetup.h"
-#include "update/UpdateChecker.h"
 
 using namespace Qt::StringLiterals;
 using CommandLine::Command;
@@ -118,40 +111,6 @@ CommandRunner::Output installGnomeExtension()
     return success(result.message);
 }
 
-// The update check's child: the feed, within the checker's own limits of time and size.
-CommandRunner::Output fetchUpdateFeed(const QUrl& url)
-{
-    QNetworkAccessManager network;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QString(u"Quilby/"_s + ProductInfo::version));
-    const std::unique_ptr<QNetworkReply> reply(network.get(request));
-    QByteArray body;
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&body, &reply] {
-        body += reply->read(UpdateChecker::maxFeedBytes + 1 - body.size());
-        if (body.size() > UpdateChecker::maxFeedBytes)
-            reply->abort();
-    });
-    QTimer::singleShot(UpdateChecker::requestTimeout, reply.get(), &QNetworkReply::abort);
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
-
-    const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && httpStatus == 200) {
-        body += reply->read(UpdateChecker::maxFeedBytes + 1 - body.size());
-        if (body.size() <= UpdateChecker::maxFeedBytes)
-            return {CommandLine::done, body, {}};
-    }
-    const QString why = body.size() > UpdateChecker::maxFeedBytes
-                            ? u"the feed is larger than %1 bytes"_s.arg(UpdateChecker::maxFeedBytes)
-                        : reply->error() != QNetworkReply::NoError ? reply->errorString()
-                                                                   : u"the server answered %1"_s.arg(httpStatus);
-    return failure(CommandLine::updateFeedUnreadable,
-                   u"cannot fetch %1: %2"_s.arg(url.toDisplayString(), why.left(300)));
-}
-
 } // namespace
 
 CommandRunner::Output CommandRunner::run(const CommandLine::Invocation& invocation, const Places& places)
@@ -181,8 +140,6 @@ CommandRunner::Output CommandRunner::run(const CommandLine::Invocation& invocati
         return installBrowserBridge();
     case Command::installGnomeExtension:
         return installGnomeExtension();
-    case Command::fetchUpdateFeed:
-        return fetchUpdateFeed(invocation.feedUrl);
     }
     return failure(CommandLine::badCommandLine, u"nothing to run"_s);
 }

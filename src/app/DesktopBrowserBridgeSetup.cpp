@@ -1,9 +1,6 @@
 #include "app/DesktopBrowserBridgeSetup.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-
+#include "app/InstalledFiles.h"
 #include "platform/linux/BrowserBridgeInstaller.h"
 #include "platform/linux/BrowserBridgeServer.h"
 
@@ -11,12 +8,9 @@ using namespace Qt::StringLiterals;
 
 BrowserBridgeFiles BrowserBridgeFiles::locate()
 {
-    const QDir binaries(QCoreApplication::applicationDirPath());
-    const QString host = QDir::cleanPath(binaries.absoluteFilePath(QStringLiteral(QUILBY_INSTALLED_BROWSER_HOST)));
-    if (QFileInfo::exists(host)) {
-        const QString shared =
-            QDir::cleanPath(binaries.absoluteFilePath(QStringLiteral(QUILBY_INSTALLED_BROWSER_FILES)));
-        return {host, shared + u"/extension-chromium"_s, shared + u"/extension-firefox"_s};
+    if (const std::optional<QString> host = InstalledFiles::installed(QStringLiteral(QUILBY_INSTALLED_BROWSER_HOST))) {
+        const QString shared = InstalledFiles::besideQuilby(QStringLiteral(QUILBY_INSTALLED_BROWSER_FILES));
+        return {*host, shared + u"/extension-chromium"_s, shared + u"/extension-firefox"_s};
     }
     return {QStringLiteral(QUILBY_BUILD_BROWSER_HOST), QStringLiteral(QUILBY_BUILD_CHROMIUM_EXTENSION),
             QStringLiteral(QUILBY_BUILD_FIREFOX_EXTENSION)};

@@ -16,6 +16,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandRunner.h"
 #include "app/DesktopBrowserBridgeSetup.h"
+#include "app/InstalledFiles.h"
 #include "app/InstanceCommands.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
@@ -26,7 +27,7 @@
 #include "platform/linux/PlatformFactory.h"
 #include "platform/linux/StoredSettings.h"
 #include "platform/linux/XdgAutostart.h"
-#include "update/SubprocessNetworkAccess.h"
+#include "update/SubprocessFeedFetcher.h"
 #include "update/UpdateFeed.h"
 
 using namespace Qt::StringLiterals;
@@ -118,12 +119,12 @@ int runQuilby(QApplication& app)
     useDesktopIconFolders();
     QSettings settings(u"quilby"_s, u"quilby"_s);
     // The update check fetches in a child, so its network stack never stays resident here.
-    SubprocessNetworkAccess network(QCoreApplication::applicationFilePath(), {u"--fetch-update-feed"_s});
+    SubprocessFeedFetcher updateFetcher(InstalledFiles::updateFetchProgram());
     const UpdateFeed feed;
     XdgAutostart autostart;
     const auto delegate = std::make_unique<AppDelegate>(
-        AppDelegate::Services{scheduler, *platform, *platform, settings, network, feed, BridgeProtocol::socketPath(),
-                              BrowserBridgeFiles::locate()});
+        AppDelegate::Services{scheduler, *platform, *platform, settings, updateFetcher, feed,
+                              BridgeProtocol::socketPath(), BrowserBridgeFiles::locate()});
 
     // What Quilby remembers is in the store before any window shows; the history and the
     // settings are done before the delegate goes at the end, while the store is still there.

@@ -2,14 +2,13 @@
 
 #include <utility>
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPointer>
 #include <QSettings>
 
 #include "core/ProductInfo.h"
 #include "update/DownloadAddress.h"
 #include "update/DownloadOpener.h"
+#include "update/FeedFetcher.h"
 #include "update/UpdateAlertPresenter.h"
 #include "update/VersionComparison.h"
 
@@ -39,22 +38,23 @@ UpdateAlert failureAlert()
 
 } // namespace
 
-UpdateChecker::UpdateChecker(Scheduler& scheduler, QNetworkAccessManager& network, QSettings& settings,
+UpdateChecker::UpdateChecker(Scheduler& scheduler, FeedFetcher& fetcher, QSettings& settings,
                              UpdateAlertPresenter& alerts, DownloadOpener& opener, UpdateFeed feed, QObject* parent)
-    : QObject(parent), m_scheduler(scheduler), m_network(network), m_settings(settings), m_alerts(alerts),
+    : QObject(parent), m_scheduler(scheduler), m_fetcher(fetcher), m_settings(settings), m_alerts(alerts),
       m_opener(opener), m_feed(std::move(feed)),
       m_currentVersion(ProductInfo::version.isEmpty() ? u"0"_s : ProductInfo::version)
-{}
+{
+    connect(&m_fetcher, &FeedFetcher::fetched, this, [this](const QByteArray& body) { finishCheck(body); });
+    connect(&m_fetcher, &FeedFetcher::failed, this, [this] { finishCheck(std::nullopt); });
+}
 
 UpdateChecker::~UpdateChecker()
 {
     m_timer.cancel();
     m_requestDeadline.cancel();
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
+    // A check in flight is abandoned without a word.
+    if (m_status.kind() == UpdateStatus::Kind::checking)
+        m_fetcher.cancel();
 }
 
 void UpdateChecker::start()
@@ -71,42 +71,25 @@ void UpdateChecker::check(bool userInitiated)
     if (m_status.kind() == UpdateStatus::Kind::checking)
         return;
     setStatus(UpdateStatus::checking());
-
-    QNetworkRequest request(m_feed.feedUrl);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QString(u"Quilby/"_s + m_currentVersion));
-    m_body.clear();
-    QNetworkReply* reply = m_network.get(request);
-    m_reply = reply;
-    connect(reply, &QNetworkReply::readyRead, this, &UpdateChecker::readFeed);
-    connect(reply, &QNetworkReply::finished, this, [this, userInitiated] { finishCheck(userInitiated); });
+    m_userInitiated = userInitiated;
+    m_fetcher.fetch(m_feed.feedUrl, maxFeedBytes);
     // One deadline for the whole exchange, so a server that trickles bytes cannot hold
     // the check (and with it every later check) open.
-    m_requestDeadline = m_scheduler.after(requestTimeout, reply, [reply] { reply->abort(); });
+    m_requestDeadline = m_scheduler.after(requestTimeout, this, [this] {
+        m_fetcher.cancel();
+        finishCheck(std::nullopt);
+    });
 }
 
-void UpdateChecker::readFeed()
+void UpdateChecker::finishCheck(const std::optional<QByteArray>& body)
 {
-    // Never hold more than one byte past the limit, and stop the transfer as soon as
-    // the body is known to be too large.
-    m_body += m_reply->read(maxFeedBytes + 1 - m_body.size());
-    if (m_body.size() > maxFeedBytes)
-        m_reply->abort();
-}
-
-void UpdateChecker::finishCheck(bool userInitiated)
-{
+    // Only a check in flight takes an answer.
+    if (m_status.kind() != UpdateStatus::Kind::checking)
+        return;
     m_requestDeadline.cancel();
-    QNetworkReply* reply = std::exchange(m_reply, nullptr);
-    reply->disconnect(this);
-    reply->deleteLater();
-
-    const bool received = reply->error() == QNetworkReply::NoError &&
-                          reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
-    if (received)
-        m_body += reply->read(maxFeedBytes + 1 - m_body.size());
-    const QByteArray body = std::exchange(m_body, {});
-    const std::optional<Release> release = received && body.size() <= maxFeedBytes ? decodeRelease(body) : std::nullopt;
+    const bool userInitiated = m_userInitiated;
+    // Whatever a fetcher promises, a feed past the limit is no feed.
+    const std::optional<Release> release = body && body->size() <= maxFeedBytes ? decodeRelease(*body) : std::nullopt;
 
     if (!release) {
         setStatus(UpdateStatus::failed());

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include "core/ObservableProperty.h"
@@ -15,8 +14,7 @@
 #include "update/UpdateStatus.h"
 
 class DownloadOpener;
-class QNetworkAccessManager;
-class QNetworkReply;
+class FeedFetcher;
 class QSettings;
 class UpdateAlertPresenter;
 
@@ -39,10 +37,10 @@ public:
     // The last version a background check offered, kept across runs.
     static inline const QString promptedVersionKey = QStringLiteral("quilby.update.promptedVersion");
 
-    // Every reference must outlive the checker. settings is the application's settings file.
-    UpdateChecker(Scheduler& scheduler, QNetworkAccessManager& network, QSettings& settings,
-                  UpdateAlertPresenter& alerts, DownloadOpener& opener, UpdateFeed feed = {},
-                  QObject* parent = nullptr);
+    // Every reference must outlive the checker. settings is the application's settings file;
+    // the fetcher serves this checker alone.
+    UpdateChecker(Scheduler& scheduler, FeedFetcher& fetcher, QSettings& settings, UpdateAlertPresenter& alerts,
+                  DownloadOpener& opener, UpdateFeed feed = {}, QObject* parent = nullptr);
     ~UpdateChecker() override;
     Q_DISABLE_COPY_MOVE(UpdateChecker)
 
@@ -61,12 +59,11 @@ public:
     void openDownload();
 
 private:
-    void readFeed();
-    void finishCheck(bool userInitiated);
+    void finishCheck(const std::optional<QByteArray>& body);
     void offer(const Release& release, bool userInitiated);
 
     Scheduler& m_scheduler;
-    QNetworkAccessManager& m_network;
+    FeedFetcher& m_fetcher;
     QSettings& m_settings;
     UpdateAlertPresenter& m_alerts;
     DownloadOpener& m_opener;
@@ -75,6 +72,5 @@ private:
 
     TaskHandle m_timer;
     TaskHandle m_requestDeadline;
-    QPointer<QNetworkReply> m_reply;
-    QByteArray m_body;
+    bool m_userInitiated = false;
 };

@@ -103,10 +103,6 @@ private Q_SLOTS:
                                 << invocation(Command::installBrowserBridge) << false;
         QTest::newRow("gnome extension") << QStringList{u"--install-gnome-extension"_s}
                                          << invocation(Command::installGnomeExtension) << false;
-        Invocation fetch = invocation(Command::fetchUpdateFeed);
-        fetch.feedUrl = QUrl(u"https://quilby.app/linux/version.json"_s);
-        QTest::newRow("fetch the update feed")
-            << QStringList{u"--fetch-update-feed"_s, u"https://quilby.app/linux/version.json"_s} << fetch << false;
         QTest::newRow("status") << QStringList{u"status"_s} << invocation(Command::status) << false;
         QTest::newRow("stop") << QStringList{u"stop"_s} << invocation(Command::stop) << false;
         QTest::newRow("milestone") << QStringList{u"milestone"_s} << invocation(Command::milestone) << false;
@@ -140,12 +136,6 @@ private Q_SLOTS:
         QTest::newRow("a goal too long") << QStringList{u"start"_s, u"--goal"_s, QString(10'001, u'g')} << bad << true;
         QTest::newRow("no days") << QStringList{u"history"_s, u"--days"_s, u"0"_s} << bad << true;
         QTest::newRow("days of no number") << QStringList{u"history"_s, u"--days"_s, u"week"_s} << bad << true;
-        for (const QStringList& fetchArguments :
-             {QStringList{}, QStringList{u"file:///etc/passwd"_s}, QStringList{u"ftp://quilby.app/feed"_s},
-              QStringList{u"https://"_s}, QStringList{u"not an address"_s},
-              QStringList{u"https://quilby.app/a"_s, u"https://quilby.app/b"_s}})
-            QTest::addRow("fetch %s", qPrintable(fetchArguments.join(u' ')))
-                << QStringList{u"--fetch-update-feed"_s} + fetchArguments << bad << true;
     }
 
     void arguments()
@@ -163,11 +153,10 @@ private Q_SLOTS:
     void theHelpListsEveryExitStatus()
     {
         const QString help = CommandLine::helpText();
-        for (const int status :
-             {CommandLine::done, CommandLine::notRunning, CommandLine::badCommandLine, CommandLine::noSuchApp,
-              CommandLine::alreadyLockedIn, CommandLine::notLockedIn, CommandLine::historyUnreadable,
-              CommandLine::refused, CommandLine::bridgeNotInstalled, CommandLine::cannotStart,
-              CommandLine::gnomeExtensionNotInstalled, CommandLine::updateFeedUnreadable})
+        for (const int status : {CommandLine::done, CommandLine::notRunning, CommandLine::badCommandLine,
+                                 CommandLine::noSuchApp, CommandLine::alreadyLockedIn, CommandLine::notLockedIn,
+                                 CommandLine::historyUnreadable, CommandLine::refused, CommandLine::bridgeNotInstalled,
+                                 CommandLine::cannotStart, CommandLine::gnomeExtensionNotInstalled})
             QVERIFY2(help.contains(u"\n  %1 "_s.arg(status)), qPrintable(QString::number(status)));
         for (const QString& command : {u"status"_s, u"start"_s, u"stop"_s, u"milestone"_s, u"history"_s})
             QVERIFY(help.contains(u"\n  "_s + command));

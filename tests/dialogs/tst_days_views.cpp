@@ -2,13 +2,13 @@
 // total for today, and the setup window's "Start Quilby at login" switch.
 
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "DialogFixture.h"
 #include "FakeBrowserBridgeSetup.h"
+#include "FakeFeedFetcher.h"
 #include "core/LoginItem.h"
 #include "core/TodaysFocus.h"
 #include "sensing/PermissionsManager.h"
@@ -66,10 +66,10 @@ struct Popover : DialogFixture
 
     QTemporaryDir folder;
     QSettings settings{folder.filePath(u"quilby.conf"_s), QSettings::IniFormat};
-    QNetworkAccessManager network;
+    FakeFeedFetcher updateFetcher;
     SilentAlerts alerts;
     UpdateFeed feed{QUrl(u"http://127.0.0.1:1/version.json"_s), {}, {}};
-    UpdateChecker checker{scheduler, network, settings, alerts, alerts, feed};
+    UpdateChecker checker{scheduler, updateFetcher, settings, alerts, alerts, feed};
     MenuBarPopoverView popover{store, checker, clock};
 };
 

@@ -2,12 +2,12 @@
 #include <QApplication>
 #include <QImage>
 #include <QLayout>
-#include <QNetworkAccessManager>
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FakeFeedFetcher.h"
 #include "StoreFixture.h"
 #include "ui/animation/AnimationClock.h"
 #include "ui/display/MenuBarPopoverView.h"
@@ -40,14 +40,6 @@ public:
     void openInBrowser(const QUrl& address) override { opened.append(address); }
     QList<QUrl> opened;
 };
-
-UpdateFeed unreachableFeed()
-{
-    UpdateFeed feed;
-    // Port 1 on the loopback address: nothing listens, the check fails at once.
-    feed.feedUrl = QUrl(u"http://127.0.0.1:1/version.json"_s);
-    return feed;
-}
 
 struct Popover
 {
@@ -94,10 +86,10 @@ struct Popover
     AnimationClock clock{fixture.scheduler, [] { return false; }};
     QTemporaryDir settingsFolder;
     QSettings settings{settingsFolder.filePath(u"quilby.conf"_s), QSettings::IniFormat};
-    QNetworkAccessManager network;
+    FakeFeedFetcher updateFetcher;
     CountingAlerts alerts;
     RecordingBrowser browser;
-    UpdateChecker checker{fixture.scheduler, network, settings, alerts, browser, unreachableFeed()};
+    UpdateChecker checker{fixture.scheduler, updateFetcher, settings, alerts, browser};
     int setupOpened = 0;
     int quitAsked = 0;
     MenuBarPopoverView popover{store, checker, clock};
@@ -416,7 +408,9 @@ private Q_SLOTS:
         // The check starts in a later turn of the event loop; meanwhile the button waits.
         QTRY_COMPARE(version->text(), u"Checking..."_s);
         QVERIFY(!version->isEnabled());
-        QTRY_VERIFY(p.checker.status().kind() == UpdateStatus::Kind::failed);
+        QVERIFY(p.updateFetcher.isFetching());
+        p.updateFetcher.fail();
+        QCOMPARE(p.checker.status().kind(), UpdateStatus::Kind::failed);
         QCOMPARE(p.alerts.shown, 1); // asked for by the user: answered with an alert
         QVERIFY(version->isEnabled());
     }

@@ -1,20 +1,22 @@
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FakeFeedFetcher.h"
 #include "FeedServer.h"
 #include "ManualScheduler.h"
 #include "core/ProductInfo.h"
 #include "update/DownloadOpener.h"
 #include "update/UpdateAlertPresenter.h"
 #include "update/UpdateChecker.h"
+#include "update/network/NetworkFeedFetcher.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -77,10 +79,14 @@ public:
     int runModal(const UpdateAlert& alert) override
     {
         shown.append(alert);
+        if (onShow)
+            onShow();
         return answer;
     }
 
     QList<UpdateAlert> shown;
+    // What the user does while the alert is up.
+    std::function<void()> onShow;
     // "Later" unless a test says otherwise.
     int answer = 1;
 };
@@ -93,57 +99,62 @@ public:
     QList<QUrl> opened;
 };
 
-// Counts the requests the checker starts, at the moment it starts them.
-class CountingNetwork final : public QNetworkAccessManager
-{
-public:
-    int requestsMade = 0;
+const QUrl feedAddress(u"https://quilby.app/linux/version.json"_s);
+const QSet<QString> downloadHosts{u"quilby.app"_s, u"github.com"_s};
 
-protected:
-    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice* data) override
-    {
-        ++requestsMade;
-        return QNetworkAccessManager::createRequest(operation, request, data);
-    }
+// What every checker here has besides its fetcher: virtual time, a temporary settings file
+// and recording stand-ins for the alerts and the browser.
+struct Surroundings
+{
+    QTemporaryDir dir;
+    ManualScheduler scheduler;
+    QSettings settings{dir.filePath(u"quilby.conf"_s), QSettings::IniFormat};
+    RecordingAlerts alerts;
+    RecordingOpener opener;
 };
 
-// A checker wired to a local feed server, virtual time, a temporary settings file and
-// recording stand-ins for the alerts and the browser.
-struct Fixture
+// A checker whose every fetch the test answers by hand.
+struct Fixture : Surroundings
 {
-    Fixture() : settings(dir.filePath(u"quilby.conf"_s), QSettings::IniFormat)
-    {
-        // Nothing may leave the machine, not even through a proxy from the environment.
-        network.setProxy(QNetworkProxy::NoProxy);
-        checker = makeChecker(settings);
-    }
+    Fixture() : checker(makeChecker(settings)) {}
 
     [[nodiscard]] std::unique_ptr<UpdateChecker> makeChecker(QSettings& settingsFile)
     {
-        return std::make_unique<UpdateChecker>(scheduler, network, settingsFile, alerts, opener,
-                                               UpdateFeed{server.feedUrl(), {u"quilby.app"_s, u"github.com"_s}});
+        return std::make_unique<UpdateChecker>(scheduler, fetcher, settingsFile, alerts, opener,
+                                               UpdateFeed{feedAddress, downloadHosts});
     }
 
-    // Waits, boundedly, for the check in flight to end.
-    [[nodiscard]] bool settles()
-    {
-        return QTest::qWaitFor([this] { return checker->status().kind() != Kind::checking; });
-    }
-
-    [[nodiscard]] bool runCheck(bool userInitiated)
+    // A check, answered with the body or, without one, failed.
+    [[nodiscard]] bool runCheck(bool userInitiated, const std::optional<QByteArray>& body)
     {
         checker->check(userInitiated);
-        return checker->status().kind() == Kind::checking && settles();
+        if (checker->status().kind() != Kind::checking || !fetcher.isFetching())
+            return false;
+        if (body)
+            fetcher.answer(*body);
+        else
+            fetcher.fail();
+        return checker->status().kind() != Kind::checking;
     }
 
-    QTemporaryDir dir;
-    FeedServer server;
-    ManualScheduler scheduler;
-    CountingNetwork network;
-    QSettings settings;
-    RecordingAlerts alerts;
-    RecordingOpener opener;
+    FakeFeedFetcher fetcher;
     std::unique_ptr<UpdateChecker> checker;
+};
+
+// A checker that fetches over HTTP, in this process, from a local feed server.
+struct HttpFixture : Surroundings
+{
+    // Waits, boundedly, for the check in flight to end.
+    [[nodiscard]] bool runCheck(bool userInitiated)
+    {
+        checker.check(userInitiated);
+        return checker.status().kind() == Kind::checking &&
+               QTest::qWaitFor([this] { return checker.status().kind() != Kind::checking; });
+    }
+
+    FeedServer server;
+    NetworkFeedFetcher fetcher{scheduler, UpdateChecker::requestTimeout};
+    UpdateChecker checker{scheduler, fetcher, settings, alerts, opener, UpdateFeed{server.feedUrl(), downloadHosts}};
 };
 
 } // namespace
@@ -153,10 +164,16 @@ class TestUpdateChecker : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The feed server is on this machine: no proxy from the environment may stand between.
+        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            qunsetenv(name);
+    }
+
     void checkOutcome_data()
     {
-        QTest::addColumn<int>("statusCode");
-        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<std::optional<QByteArray>>("body");
         QTest::addColumn<bool>("userInitiated");
         QTest::addColumn<UpdateStatus>("status");
         QTest::addColumn<QList<UpdateAlert>>("alerts");
@@ -166,89 +183,65 @@ private Q_SLOTS:
         const QList<UpdateAlert> upToDate{upToDateAlert()};
         const QList<UpdateAlert> failure{failureAlert()};
         const QList<UpdateAlert> none;
+        using Body = std::optional<QByteArray>;
 
-        QTest::newRow("newer, background") << 200 << feed(newerVersion) << false << newer << offer;
-        QTest::newRow("newer, asked") << 200 << feed(newerVersion) << true << newer << offer;
+        QTest::newRow("newer, background") << Body(feed(newerVersion)) << false << newer << offer;
+        QTest::newRow("newer, asked") << Body(feed(newerVersion)) << true << newer << offer;
         const QString codeHost = u"https://github.com/quilby/quilby/releases/download/v99.0/Quilby.dmg"_s;
         QTest::newRow("newer on the code host")
-            << 200 << feed(newerVersion, codeHost) << false
+            << Body(feed(newerVersion, codeHost)) << false
             << UpdateStatus::available(Release{newerVersion, codeHost, {}}) << offer;
         QTest::newRow("same version, background")
-            << 200 << feed(ProductInfo::version) << false << UpdateStatus::upToDate() << none;
+            << Body(feed(ProductInfo::version)) << false << UpdateStatus::upToDate() << none;
         QTest::newRow("same version, asked")
-            << 200 << feed(ProductInfo::version) << true << UpdateStatus::upToDate() << upToDate;
+            << Body(feed(ProductInfo::version)) << true << UpdateStatus::upToDate() << upToDate;
         QTest::newRow("same version with a trailing zero")
-            << 200 << feed(ProductInfo::version + u".0"_s) << true << UpdateStatus::upToDate() << upToDate;
-        QTest::newRow("older, asked") << 200 << feed(u"0.0.1"_s) << true << UpdateStatus::upToDate() << upToDate;
+            << Body(feed(ProductInfo::version + u".0"_s)) << true << UpdateStatus::upToDate() << upToDate;
+        QTest::newRow("older, asked") << Body(feed(u"0.0.1"_s)) << true << UpdateStatus::upToDate() << upToDate;
 
         // A newer release that may not be opened is never mentioned.
-        QTest::newRow("newer over http, background") << 200 << feed(newerVersion, u"http://quilby.app/Quilby.dmg"_s)
-                                                     << false << UpdateStatus::upToDate() << none;
-        QTest::newRow("newer over http, asked") << 200 << feed(newerVersion, u"http://quilby.app/Quilby.dmg"_s) << true
+        QTest::newRow("newer over http, background")
+            << Body(feed(newerVersion, u"http://quilby.app/Quilby.dmg"_s)) << false << UpdateStatus::upToDate() << none;
+        QTest::newRow("newer over http, asked") << Body(feed(newerVersion, u"http://quilby.app/Quilby.dmg"_s)) << true
                                                 << UpdateStatus::upToDate() << upToDate;
-        QTest::newRow("newer on a foreign host, asked")
-            << 200 << feed(newerVersion, u"https://example.com/Quilby.dmg"_s) << true << UpdateStatus::upToDate()
-            << upToDate;
+        QTest::newRow("newer on a foreign host, asked") << Body(feed(newerVersion, u"https://example.com/Quilby.dmg"_s))
+                                                        << true << UpdateStatus::upToDate() << upToDate;
 
-        QTest::newRow("not found, background")
-            << 404 << QByteArray("Not found") << false << UpdateStatus::failed() << none;
-        QTest::newRow("not found, asked")
-            << 404 << QByteArray("Not found") << true << UpdateStatus::failed() << failure;
-        QTest::newRow("server error with a feed")
-            << 500 << feed(newerVersion) << true << UpdateStatus::failed() << failure;
-        QTest::newRow("no content") << 204 << QByteArray() << true << UpdateStatus::failed() << failure;
+        QTest::newRow("not fetched, background") << Body() << false << UpdateStatus::failed() << none;
+        QTest::newRow("not fetched, asked") << Body() << true << UpdateStatus::failed() << failure;
+        QTest::newRow("empty") << Body(QByteArray()) << true << UpdateStatus::failed() << failure;
         QTest::newRow("not JSON, background")
-            << 200 << QByteArray("<html>hello</html>") << false << UpdateStatus::failed() << none;
-        QTest::newRow("not JSON, asked") << 200 << QByteArray("<html>hello</html>") << true << UpdateStatus::failed()
-                                         << failure;
-        QTest::newRow("not an object") << 200 << "[\"99.0\"]"_ba << true << UpdateStatus::failed() << failure;
-        QTest::newRow("version is a number") << 200 << "{\"version\":99,\"url\":\"https://quilby.app/Quilby.dmg\"}"_ba
+            << Body("<html>hello</html>"_ba) << false << UpdateStatus::failed() << none;
+        QTest::newRow("not JSON, asked") << Body("<html>hello</html>"_ba) << true << UpdateStatus::failed() << failure;
+        QTest::newRow("not an object") << Body("[\"99.0\"]"_ba) << true << UpdateStatus::failed() << failure;
+        QTest::newRow("version is a number") << Body("{\"version\":99,\"url\":\"https://quilby.app/Quilby.dmg\"}"_ba)
                                              << true << UpdateStatus::failed() << failure;
         QTest::newRow("notes are a number")
-            << 200 << feed(newerVersion, downloadAddress, 3) << true << UpdateStatus::failed() << failure;
+            << Body(feed(newerVersion, downloadAddress, 3)) << true << UpdateStatus::failed() << failure;
 
         QByteArray atLimit = feed(newerVersion);
         atLimit += QByteArray(UpdateChecker::maxFeedBytes - atLimit.size(), ' ');
-        QTest::newRow("body exactly at the limit") << 200 << atLimit << false << newer << offer;
+        QTest::newRow("body exactly at the limit") << Body(atLimit) << false << newer << offer;
+        // Whatever the fetcher was told, a longer body is no feed.
         QTest::newRow("body one byte over the limit")
-            << 200 << atLimit + ' ' << true << UpdateStatus::failed() << failure;
+            << Body(atLimit + ' ') << true << UpdateStatus::failed() << failure;
     }
 
     void checkOutcome()
     {
-        QFETCH(int, statusCode);
-        QFETCH(QByteArray, body);
+        QFETCH(std::optional<QByteArray>, body);
         QFETCH(bool, userInitiated);
         QFETCH(UpdateStatus, status);
         QFETCH(QList<UpdateAlert>, alerts);
 
         Fixture f;
-        f.server.respond(statusCode, body);
-        QVERIFY(f.runCheck(userInitiated));
+        QVERIFY(f.runCheck(userInitiated, body));
+        QCOMPARE(f.fetcher.fetches, QList<QUrl>{feedAddress});
+        QCOMPARE(f.fetcher.maxBytes, UpdateChecker::maxFeedBytes);
         QCOMPARE(f.checker->status(), status);
         QCOMPARE(f.checker->availableRelease(), status.release());
         QCOMPARE(f.alerts.shown, alerts);
         QVERIFY(f.opener.opened.isEmpty());
-    }
-
-    void requestAsksTheServerAfresh()
-    {
-        Fixture f;
-        f.server.respond(200, feed(ProductInfo::version));
-        QVERIFY(f.runCheck(false));
-        QCOMPARE(f.checker->currentVersion(), ProductInfo::version);
-
-        QCOMPARE(f.server.requests().size(), 1);
-        const QList<QByteArray> lines = f.server.requests().first().split('\n');
-        QCOMPARE(lines.first().trimmed(), "GET /version.json HTTP/1.1");
-        QMap<QByteArray, QByteArray> headers;
-        for (const QByteArray& line : lines.mid(1)) {
-            const qsizetype colon = line.indexOf(':');
-            headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
-        }
-        QCOMPARE(headers.value("user-agent"), "Quilby/" + ProductInfo::version.toUtf8());
-        // Cached copies are never used: the request says so to every cache on the way.
-        QCOMPARE(headers.value("cache-control"), "no-cache");
     }
 
     void offerText_data()
@@ -271,8 +264,7 @@ private Q_SLOTS:
         QFETCH(QString, notesPart);
 
         Fixture f;
-        f.server.respond(200, feed(newerVersion, downloadAddress, notes));
-        QVERIFY(f.runCheck(true));
+        QVERIFY(f.runCheck(true, feed(newerVersion, downloadAddress, notes)));
         QCOMPARE(f.alerts.shown, QList<UpdateAlert>{offerAlert(newerVersion, notesPart)});
     }
 
@@ -293,8 +285,7 @@ private Q_SLOTS:
 
         Fixture f;
         f.alerts.answer = pressed;
-        f.server.respond(200, feed(newerVersion));
-        QVERIFY(f.runCheck(false));
+        QVERIFY(f.runCheck(false, feed(newerVersion)));
         QCOMPARE(f.opener.opened, opened);
     }
 
@@ -304,19 +295,16 @@ private Q_SLOTS:
         f.checker->openDownload();
         QVERIFY(f.opener.opened.isEmpty());
 
-        f.server.respond(200, feed(newerVersion, u"https://example.com/Quilby.dmg"_s));
-        QVERIFY(f.runCheck(false));
+        QVERIFY(f.runCheck(false, feed(newerVersion, u"https://example.com/Quilby.dmg"_s)));
         f.checker->openDownload();
         QVERIFY(f.opener.opened.isEmpty());
 
-        f.server.respond(200, feed(newerVersion));
-        QVERIFY(f.runCheck(false));
+        QVERIFY(f.runCheck(false, feed(newerVersion)));
         f.checker->openDownload();
         QCOMPARE(f.opener.opened, QList<QUrl>{QUrl(downloadAddress)});
 
         // Once a later check fails, the earlier release is no longer offered.
-        f.server.respond(404, {});
-        QVERIFY(f.runCheck(false));
+        QVERIFY(f.runCheck(false, std::nullopt));
         f.checker->openDownload();
         QCOMPARE(f.opener.opened.size(), 1);
     }
@@ -324,17 +312,16 @@ private Q_SLOTS:
     void backgroundChecksOfferEachVersionOnce()
     {
         Fixture f;
-        f.server.respond(200, feed(newerVersion));
-        QVERIFY(f.runCheck(false));
+        QVERIFY(f.runCheck(false, feed(newerVersion)));
         QCOMPARE(f.alerts.shown.size(), 1);
         QCOMPARE(f.settings.value(UpdateChecker::promptedVersionKey), newerVersion);
 
-        QVERIFY(f.runCheck(false));
+        QVERIFY(f.runCheck(false, feed(newerVersion)));
         QCOMPARE(f.checker->status().kind(), Kind::available);
         QCOMPARE(f.alerts.shown.size(), 1);
 
         // Asking always offers.
-        QVERIFY(f.runCheck(true));
+        QVERIFY(f.runCheck(true, feed(newerVersion)));
         QCOMPARE(f.alerts.shown.size(), 2);
         QCOMPARE(f.alerts.shown.last(), offerAlert(newerVersion));
 
@@ -342,14 +329,13 @@ private Q_SLOTS:
         f.checker.reset();
         QSettings reopened(f.settings.fileName(), QSettings::IniFormat);
         f.checker = f.makeChecker(reopened);
-        QVERIFY(f.runCheck(false));
+        QVERIFY(f.runCheck(false, feed(newerVersion)));
         QCOMPARE(f.checker->status().kind(), Kind::available);
         QCOMPARE(f.alerts.shown.size(), 2);
 
         // A later version is offered again, once.
-        f.server.respond(200, feed(u"99.1"_s));
-        QVERIFY(f.runCheck(false));
-        QVERIFY(f.runCheck(false));
+        QVERIFY(f.runCheck(false, feed(u"99.1"_s)));
+        QVERIFY(f.runCheck(false, feed(u"99.1"_s)));
         QCOMPARE(f.alerts.shown.size(), 3);
         QCOMPARE(f.alerts.shown.last(), offerAlert(u"99.1"_s));
         QCOMPARE(reopened.value(UpdateChecker::promptedVersionKey), u"99.1"_s);
@@ -358,24 +344,38 @@ private Q_SLOTS:
     void checksNeverOverlap()
     {
         Fixture f;
-        f.server.respond(200, feed(ProductInfo::version));
         QSignalSpy statusChanges(f.checker.get(), &UpdateChecker::statusChanged);
 
         f.checker->check(true);
         f.checker->check(true);
         f.checker->check(false);
-        QVERIFY(f.settles());
-        QCOMPARE(f.network.requestsMade, 1);
+        QCOMPARE(f.fetcher.fetches.size(), 1);
+        f.fetcher.answer(feed(ProductInfo::version));
+        QCOMPARE(f.fetcher.cancels, 0);
         QCOMPARE(f.alerts.shown, QList<UpdateAlert>{upToDateAlert()});
         QCOMPARE(statusChanges.size(), 2); // checking, then upToDate
+    }
+
+    // The alert of one check is up, in its own event loop, when the user asks again.
+    void aCheckMayStartWhileTheLastOneIsAnswered()
+    {
+        Fixture f;
+        f.alerts.onShow = [&f] { f.checker->check(true); };
+        f.checker->check(true);
+        f.fetcher.answer(feed(ProductInfo::version));
+        QCOMPARE(f.checker->status(), UpdateStatus::checking());
+        QCOMPARE(f.fetcher.fetches.size(), 2);
+        QCOMPARE(f.scheduler.pendingCount(), 1); // the new check's deadline
+        f.alerts.onShow = nullptr;
+        f.fetcher.answer(feed(newerVersion));
+        QCOMPARE(f.checker->status().kind(), Kind::available);
+        QCOMPARE(f.alerts.shown, (QList<UpdateAlert>{upToDateAlert(), offerAlert(newerVersion)}));
     }
 
     void unansweredRequestTimesOut()
     {
         Fixture f;
-        f.server.stayQuiet();
         f.checker->check(true);
-        QTRY_COMPARE(f.server.requests().size(), 1);
 
         f.scheduler.advance(UpdateChecker::requestTimeout - 1ms);
         QCOMPARE(f.checker->status(), UpdateStatus::checking());
@@ -385,43 +385,36 @@ private Q_SLOTS:
         f.scheduler.advance(1ms);
         QCOMPARE(f.checker->status(), UpdateStatus::failed());
         QCOMPARE(f.alerts.shown, QList<UpdateAlert>{failureAlert()});
-        QCOMPARE(f.network.requestsMade, 1);
+        // The fetch is given up, not left to answer later.
+        QCOMPARE(f.fetcher.cancels, 1);
+        QVERIFY(!f.fetcher.isFetching());
+        QCOMPARE(f.fetcher.fetches.size(), 1);
 
-        // The next check starts afresh.
-        f.server.respond(200, feed(ProductInfo::version));
-        QVERIFY(f.runCheck(false));
+        // The next check starts afresh, with a deadline of its own.
+        QVERIFY(f.runCheck(false, feed(ProductInfo::version)));
         QCOMPARE(f.checker->status(), UpdateStatus::upToDate());
-    }
-
-    void endlessBodyFailsOnceOverTheLimit()
-    {
-        Fixture f;
-        f.server.streamEndlessly();
-        // No virtual time passes, so only the size limit can end this check.
-        QVERIFY(f.runCheck(false));
-        QCOMPARE(f.checker->status(), UpdateStatus::failed());
-        QVERIFY(f.server.streamedBytes() > UpdateChecker::maxFeedBytes);
-        QVERIFY(f.alerts.shown.isEmpty());
+        QCOMPARE(f.scheduler.pendingCount(), 0);
     }
 
     void startChecksNowThenEverySixHours()
     {
         Fixture f;
-        f.server.respond(200, feed(ProductInfo::version));
         f.checker->start();
         QCOMPARE(f.checker->status(), UpdateStatus::idle()); // the first check waits for the event loop
-        QTRY_COMPARE(f.checker->status(), UpdateStatus::upToDate());
-        QCOMPARE(f.network.requestsMade, 1);
+        QVERIFY(f.fetcher.fetches.isEmpty());
+        QTRY_COMPARE(f.fetcher.fetches.size(), 1);
+        f.fetcher.answer(feed(ProductInfo::version));
+        QCOMPARE(f.checker->status(), UpdateStatus::upToDate());
 
         f.scheduler.advance(6h - 1ms);
-        QCOMPARE(f.network.requestsMade, 1);
+        QCOMPARE(f.fetcher.fetches.size(), 1);
         f.scheduler.advance(1ms);
         QCOMPARE(f.checker->status(), UpdateStatus::checking());
-        QVERIFY(f.settles());
+        f.fetcher.answer(feed(ProductInfo::version));
 
         f.scheduler.advance(6h);
-        QCOMPARE(f.network.requestsMade, 3);
-        QVERIFY(f.settles());
+        QCOMPARE(f.fetcher.fetches.size(), 3);
+        f.fetcher.answer(feed(ProductInfo::version));
         QCOMPARE(f.checker->status(), UpdateStatus::upToDate());
         QVERIFY(f.alerts.shown.isEmpty()); // background checks that find nothing stay silent
     }
@@ -429,22 +422,142 @@ private Q_SLOTS:
     void destroyedCheckerStaysSilent()
     {
         Fixture f;
-        f.server.respond(200, feed(newerVersion));
         f.checker->start();
         f.checker.reset();
         QCOMPARE(f.scheduler.pendingCount(), 0);
         QCoreApplication::processEvents();
-        QCOMPARE(f.network.requestsMade, 0);
+        QVERIFY(f.fetcher.fetches.isEmpty());
 
         // A check in flight when the checker goes is abandoned without a word.
-        f.server.stayQuiet();
         f.checker = f.makeChecker(f.settings);
         f.checker->check(true);
-        QTRY_COMPARE(f.server.requests().size(), 1);
         f.checker.reset();
+        QCOMPARE(f.fetcher.cancels, 1);
+        QVERIFY(!f.fetcher.isFetching());
         QCOMPARE(f.scheduler.pendingCount(), 0);
-        QCoreApplication::processEvents();
         QVERIFY(f.alerts.shown.isEmpty());
+    }
+
+    // The checker as Quilby's child runs it: the network fetcher against a real server.
+    void httpAnswers_data()
+    {
+        QTest::addColumn<int>("statusCode");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<UpdateStatus>("status");
+
+        const UpdateStatus newer = UpdateStatus::available(Release{newerVersion, downloadAddress, std::nullopt});
+        QByteArray atLimit = feed(newerVersion);
+        atLimit += QByteArray(UpdateChecker::maxFeedBytes - atLimit.size(), ' ');
+
+        QTest::newRow("the feed") << 200 << feed(newerVersion) << newer;
+        QTest::newRow("not found") << 404 << "Not found"_ba << UpdateStatus::failed();
+        QTest::newRow("server error with a feed") << 500 << feed(newerVersion) << UpdateStatus::failed();
+        QTest::newRow("no content") << 204 << QByteArray() << UpdateStatus::failed();
+        QTest::newRow("body exactly at the limit") << 200 << atLimit << newer;
+        QTest::newRow("body one byte over the limit") << 200 << atLimit + ' ' << UpdateStatus::failed();
+    }
+
+    void httpAnswers()
+    {
+        QFETCH(int, statusCode);
+        QFETCH(QByteArray, body);
+        QFETCH(UpdateStatus, status);
+
+        HttpFixture f;
+        f.server.respond(statusCode, body);
+        QVERIFY(f.runCheck(false));
+        QCOMPARE(f.checker.status(), status);
+        QCOMPARE(f.server.requests().size(), 1);
+    }
+
+    void requestAsksTheServerAfresh()
+    {
+        HttpFixture f;
+        f.server.respond(200, feed(ProductInfo::version));
+        QVERIFY(f.runCheck(false));
+        QCOMPARE(f.checker.currentVersion(), ProductInfo::version);
+
+        QCOMPARE(f.server.requests().size(), 1);
+        const QList<QByteArray> lines = f.server.requests().first().split('\n');
+        QCOMPARE(lines.first().trimmed(), "GET /version.json HTTP/1.1");
+        QMap<QByteArray, QByteArray> headers;
+        for (const QByteArray& line : lines.mid(1)) {
+            const qsizetype colon = line.indexOf(':');
+            headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+        }
+        QCOMPARE(headers.value("user-agent"), "Quilby/" + ProductInfo::version.toUtf8());
+        // Cached copies are never used: the request says so to every cache on the way.
+        QCOMPARE(headers.value("cache-control"), "no-cache");
+    }
+
+    void endlessBodyFailsOnceOverTheLimit()
+    {
+        HttpFixture f;
+        f.server.streamEndlessly();
+        // No virtual time passes, so only the size limit can end this check.
+        QVERIFY(f.runCheck(false));
+        QCOMPARE(f.checker.status(), UpdateStatus::failed());
+        QVERIFY(f.server.streamedBytes() > UpdateChecker::maxFeedBytes);
+        QVERIFY(f.alerts.shown.isEmpty());
+        // The transfer stops there, too.
+        QTRY_COMPARE(f.server.openConnections(), 0);
+    }
+
+    // The network fetcher keeps a deadline of its own: quilby-update-fetch has no checker.
+    void networkFetcherGivesUpOnAQuietServer()
+    {
+        ManualScheduler scheduler;
+        FeedServer server;
+        server.stayQuiet();
+        NetworkFeedFetcher fetcher(scheduler, 5s);
+        QSignalSpy failed(&fetcher, &FeedFetcher::failed);
+        QSignalSpy fetched(&fetcher, &FeedFetcher::fetched);
+        fetcher.fetch(server.feedUrl(), UpdateChecker::maxFeedBytes);
+        QTRY_COMPARE(server.requests().size(), 1);
+
+        scheduler.advance(5s - 1ms);
+        QVERIFY(failed.isEmpty());
+        scheduler.advance(1ms);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().toString(), u"no answer within 5 seconds"_s);
+        QTRY_COMPARE(server.openConnections(), 0);
+        QCOMPARE(fetched.size(), 0);
+        QCOMPARE(scheduler.pendingCount(), 0);
+    }
+
+    void networkFetcherFetchesOnlyWebAddresses_data()
+    {
+        QTest::addColumn<QUrl>("url");
+
+        QTest::newRow("a file") << QUrl(u"file:///etc/passwd"_s);
+        QTest::newRow("data") << QUrl(u"data:application/json,{}"_s);
+        QTest::newRow("ftp") << QUrl(u"ftp://quilby.app/version.json"_s);
+        QTest::newRow("no host") << QUrl(u"https:///version.json"_s);
+        QTest::newRow("nothing") << QUrl();
+    }
+
+    void networkFetcherFetchesOnlyWebAddresses()
+    {
+        QFETCH(QUrl, url);
+
+        ManualScheduler scheduler;
+        NetworkFeedFetcher fetcher(scheduler, 5s);
+        QSignalSpy failed(&fetcher, &FeedFetcher::failed);
+        QSignalSpy fetched(&fetcher, &FeedFetcher::fetched);
+        fetcher.fetch(url, UpdateChecker::maxFeedBytes);
+        // Refused as any fetch is answered: later.
+        QVERIFY(failed.isEmpty());
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().toString(), u"only http and https addresses are fetched"_s);
+        QCoreApplication::processEvents();
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(fetched.size(), 0);
+
+        // A refusal still queued is dropped with its fetch.
+        fetcher.fetch(url, UpdateChecker::maxFeedBytes);
+        fetcher.cancel();
+        QCoreApplication::processEvents();
+        QCOMPARE(failed.size(), 1);
     }
 };
 

@@ -8,13 +8,13 @@
 #include <QDir>
 #include <QImage>
 #include <QLayout>
-#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include "DialogGallery.h"
+#include "FakeFeedFetcher.h"
 #include "GalleryChecks.h"
 #include "PictureChecks.h"
 #include "StoreFixture.h"
@@ -247,10 +247,10 @@ void renderPopovers(Gallery& gallery, StoreFixture& fixture, AnimationClock& clo
 {
     QTemporaryDir settingsFolder;
     QSettings settings(settingsFolder.filePath(u"quilby.conf"_s), QSettings::IniFormat);
-    QNetworkAccessManager network;
+    FakeFeedFetcher updateFetcher;
     SilentAlerts alerts;
     NoBrowser browser;
-    UpdateChecker checker(fixture.scheduler, network, settings, alerts, browser);
+    UpdateChecker checker(fixture.scheduler, updateFetcher, settings, alerts, browser);
     FocusSessionStore& store = fixture.store;
     MenuBarPopoverView popover(store, checker, clock);
     // Shown (offscreen) so its layout follows each change as it would on screen.

@@ -3,12 +3,12 @@
 // Quilby as a whole there, from locking in through a detour to checking the sticky note off.
 
 #include <QApplication>
-#include <QNetworkAccessManager>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
+#include "FakeFeedFetcher.h"
 #include "FakeJudge.h"
 #include "KWinSession.h"
 #include "WaylandFixtureWindow.h"
@@ -185,10 +185,11 @@ private Q_SLOTS:
         m_sandbox.writeEntry(m_sandbox.userApplications(), u"primary.desktop"_s, entry("Primary Writer"));
         m_sandbox.writeEntry(m_sandbox.userApplications(), u"sidetrack.desktop"_s, entry("Sidetrack"));
         QSettings settings(m_sandbox.path() + u"/quilby.conf"_s, QSettings::IniFormat);
-        QNetworkAccessManager network;
-        // Nothing listens on port 1: the update checks fail at once, without leaving the machine.
+        // The update checks fail at once, as with no server there, and nothing leaves the machine.
+        FakeFeedFetcher updateFetcher;
+        updateFetcher.failEveryFetch();
         const UpdateFeed feed{QUrl(u"http://127.0.0.1:1/version.json"_s), {u"quilby.app"_s}, {}};
-        AppDelegate delegate(AppDelegate::Services{m_scheduler, *m_platform, *m_platform, settings, network, feed,
+        AppDelegate delegate(AppDelegate::Services{m_scheduler, *m_platform, *m_platform, settings, updateFetcher, feed,
                                                    m_sandbox.path() + u"/run/bridge"_s, BrowserBridgeFiles::locate()});
         // The user's hand on the desktop: a connection of its own with a script of its own.
         KWinPlatform hand(QDBusConnection::connectToBus(m_kwin.busAddress(), u"hand"_s),

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QNetworkAccessManager>
 #include <QSettings>
 #include <QTest>
 
+#include "FakeFeedFetcher.h"
 #include "XdgSandbox.h"
 #include "app/AppDelegate.h"
 #include "app/DesktopBrowserBridgeSetup.h"
@@ -13,13 +13,15 @@
 
 // What an end-to-end test gives Quilby's application besides its desktop: the settings file
 // and the bridge socket in the sandbox, and an update feed nobody answers. Header only: the
-// tests that use it link the application.
+// tests that use it link the application and the test doubles.
 class SandboxServices final
 {
 public:
     explicit SandboxServices(const XdgSandbox& sandbox)
         : m_folder(sandbox.path()), m_settings(m_folder + QStringLiteral("/quilby.conf"), QSettings::IniFormat)
-    {}
+    {
+        m_updateFetcher.failEveryFetch();
+    }
     Q_DISABLE_COPY_MOVE(SandboxServices)
 
     [[nodiscard]] AppDelegate::Services forDesktop(Scheduler& scheduler, DesktopBackend& platform)
@@ -28,7 +30,7 @@ public:
                 platform,
                 platform,
                 m_settings,
-                m_network,
+                m_updateFetcher,
                 m_feed,
                 m_folder + QStringLiteral("/run/bridge"),
                 BrowserBridgeFiles::locate()};
@@ -37,8 +39,8 @@ public:
 private:
     QString m_folder;
     QSettings m_settings;
-    QNetworkAccessManager m_network;
-    // Nothing listens on port 1: the update checks fail at once, without leaving the machine.
+    // The update checks fail at once, as with no server there, and nothing leaves the machine.
+    FakeFeedFetcher m_updateFetcher;
     UpdateFeed m_feed{QUrl(QStringLiteral("http://127.0.0.1:1/version.json")), {QStringLiteral("quilby.app")}, {}};
 };
 
