@@ -201,6 +201,9 @@ void AppDelegate::showPopover()
     if (m_popover->isVisible())
         return;
     m_permissions->refresh();
+    // What the user was looking at, while it is still in front.
+    if (m_browserTabWatcher)
+        m_browserTabWatcher->poll();
     m_popoverView->bringUpToDate();
     placePopover();
     m_popover->show();
@@ -343,7 +346,17 @@ void AppDelegate::setupWatchers()
     m_appWatcher->start();
     m_browserTabWatcher =
         std::make_unique<BrowserTabWatcher>(m_store.get(), m_services.platform, *m_tabReader, m_services.scheduler);
-    m_browserTabWatcher->start();
+    // Outside a session only "Unstick Me" wants the focused window's title, read as the
+    // popover opens: the watcher keeps its rhythm for sessions instead of waking Quilby
+    // every 1.5 s all day.
+    const auto followSession = [this] {
+        if (m_store->sessionActive())
+            m_browserTabWatcher->start();
+        else
+            m_browserTabWatcher->stop();
+    };
+    connect(m_store.get(), &FocusSessionStore::sessionActiveChanged, this, followSession);
+    followSession();
     // A browser's report is read at once rather than at the next poll, a burst of them once
     // per poll interval.
     connect(m_tabReader.get(), &BridgeTabReader::tabReported, m_browserTabWatcher.get(),

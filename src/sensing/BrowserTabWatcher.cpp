@@ -13,6 +13,7 @@ BrowserTabWatcher::BrowserTabWatcher(FocusSessionStore* store, Platform& platfor
 BrowserTabWatcher::~BrowserTabWatcher()
 {
     m_pollTimer.cancel();
+    m_burstRead.cancel();
 }
 
 void BrowserTabWatcher::start()
@@ -32,8 +33,13 @@ void BrowserTabWatcher::reportArrived()
     const Scheduler::TimePoint now = m_scheduler.now();
     const bool newBurst = !m_lastReport || now - *m_lastReport >= pollInterval;
     m_lastReport = now;
-    if (!newBurst)
+    if (!newBurst) {
+        // Without the regular rhythm, the rest of a burst is read once an interval is
+        // over: still the latest report, still one read per interval.
+        if (!isPolling() && !m_burstRead.isActive())
+            m_burstRead = m_scheduler.after(pollInterval, this, [this] { poll(); });
         return;
+    }
     poll();
     // The regular rhythm starts over from this read, so a burst costs one read per interval.
     if (isPolling())

@@ -39,8 +39,8 @@ public:
     void poll();
     // A browser said its tab changed. The first report after a quiet interval is read at
     // once; the rest of a burst (a page that retitles itself every few milliseconds) is left
-    // to the regular polls, which read the latest report: a flood costs one read per
-    // interval.
+    // to the regular polls, or without them to one read an interval later, which read the
+    // latest report: a flood costs one read per interval.
     void reportArrived();
 
     [[nodiscard]] const QSet<QString>& supportedBrowserBundleIDs() const { return m_supportedBrowserBundleIDs; }
@@ -51,6 +51,7 @@ private:
     TabReader& m_tabReader;
     Scheduler& m_scheduler;
     TaskHandle m_pollTimer;
+    TaskHandle m_burstRead;
     const QSet<QString> m_supportedBrowserBundleIDs;
     bool m_readInFlight = false;
     std::optional<Scheduler::TimePoint> m_lastReport;

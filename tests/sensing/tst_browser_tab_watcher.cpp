@@ -172,6 +172,41 @@ private Q_SLOTS:
         QCOMPARE(f.reader.reads.size(), quiet + 1);
     }
 
+    void withoutItsRhythmABurstIsStillReadOncePerInterval()
+    {
+        TabFixture f;
+        f.store.startSession();
+        int answered = 0;
+        const auto report = [&](std::chrono::milliseconds after) {
+            f.advance(after);
+            f.watcher->reportArrived();
+            while (f.reader.pendingCount() > 0)
+                f.reader.answer(BrowserTab{u"https://example.org/%1"_s.arg(++answered), u"Live — 12 new"_s});
+        };
+        report(0ms);
+        QCOMPARE(f.reader.reads.size(), 1);
+        report(200ms);
+        QCOMPARE(f.reader.reads.size(), 1);
+        // The burst's end is read within an interval, whatever came last.
+        report(BrowserTabWatcher::pollInterval);
+        QCOMPARE(f.reader.reads.size(), 2);
+        QCOMPARE(f.store.activeBrowserURL(), u"https://example.org/2"_s);
+
+        const qsizetype before = f.reader.reads.size();
+        for (int i = 0; i < 10'000; ++i)
+            report(1ms);
+        const qsizetype reads = f.reader.reads.size() - before;
+        QVERIFY2(reads >= 10s / BrowserTabWatcher::pollInterval - 1 &&
+                     reads <= 10s / BrowserTabWatcher::pollInterval + 1,
+                 qPrintable(QString::number(reads)));
+        // The last of the flood is read, and then nothing wakes the watcher any more.
+        report(BrowserTabWatcher::pollInterval);
+        const qsizetype settled = f.reader.reads.size();
+        f.advance(30s);
+        QCOMPARE(f.reader.reads.size(), settled);
+        QVERIFY(!f.watcher->isPolling());
+    }
+
     void startTwiceLeavesOneTimer()
     {
         TabFixture f;
