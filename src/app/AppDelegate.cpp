@@ -65,7 +65,14 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
                                                       m_services.settings, *m_alerts, *m_alerts, m_services.feed);
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    // The windows hide as they are destroyed, after the members a hiding window would use.
+    if (m_popover)
+        m_popover->removeEventFilter(this);
+    if (QWidget* setupWindow = m_setupWindowController ? m_setupWindowController->window() : nullptr)
+        setupWindow->removeEventFilter(this);
+}
 
 void AppDelegate::applicationDidFinishLaunching()
 {
